@@ -1,0 +1,80 @@
+add_custom_target(fuzzers)
+
+# Build helpers shared by every folder.
+
+if(DVODBC_SANITIZE)
+  set(_dv_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(${_dv_san})
+  add_link_options(${_dv_san})
+  # Programs that are not ours (isql, python3) need the runtime preloaded to load our libraries.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE DVODBC_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(DVODBC_SANITIZER_PRELOAD "${DVODBC_ASAN_RUNTIME}")
+else()
+  set(DVODBC_SANITIZER_PRELOAD "")
+endif()
+
+if(DVODBC_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "DVODBC_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A shared library that exports exactly the symbols its version script lists.
+function(dv_export_map target map_file)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${map_file} -Wl,-Bsymbolic -Wl,--no-undefined)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map_file})
+endfunction()
+
+# dv_add_gtest(name SOURCES ... LIBS ... [ENV var=value ...] [LABELS ...])
+function(dv_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  if(DVODBC_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} dv_test_main GTest::gtest GTest::gmock)
+  set(_env "DVODBC_DIST_DIR=${DVODBC_DIST_DIR}" "DVODBC_SANITIZER_PRELOAD=${DVODBC_SANITIZER_PRELOAD}" ${T_ENV})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${_env}" LABELS "unit;${T_LABELS}")
+endfunction()
+
+# dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n]): built and run only with DVODBC_FUZZ.
+function(dv_add_fuzzer name)
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT DVODBC_FUZZ)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 60)
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+  set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  file(MAKE_DIRECTORY ${_corpus})
+  set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+  if(EXISTS ${_seeds})
+    set(_seed_arg ${_seeds})
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+                   -print_final_stats=1 ${_corpus} ${_seed_arg})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${F_SECONDS}0)
+endfunction()
+
+# dv_add_benchmark(name SOURCES ... LIBS ...): Google Benchmark programs, run by scripts/bench.sh.
+function(dv_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT DVODBC_BENCHMARKS OR DVODBC_FUZZ)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY DVODBC_BENCHMARK_TARGETS ${name})
+endfunction()

@@ -1,0 +1,27 @@
+// Where the system keeps its files on Linux.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "The Windows directory": $DVODBC_WINDIR, else $XDG_CONFIG_HOME/dvodbc, else ~/.config/dvodbc.
+// Created with mode 0700 when missing. Throws std::runtime_error when no directory can be found.
+std::filesystem::path WindowsDirectory();
+
+// The per-user directory for sockets: $XDG_RUNTIME_DIR/dvodbc when set, else the Windows directory.
+std::filesystem::path RuntimeDirectory();
+
+// The directory of the shared object or program that contains the given address.
+std::filesystem::path ModuleDirectory(const void* addressInModule);
+
+// The name of a per-user system object (lock, mapping, socket): the base name, the user id and,
+// when the test-isolation variable DVODBC_IPC_SUFFIX is set, that suffix.
+std::string PerUserName(std::string_view base);
+
+// Creates a directory (and its parents) with mode 0700 and checks that the current user owns it.
+void EnsurePrivateDirectory(const std::filesystem::path& dir);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The test command: setup, build, run every test.
+#   scripts/test.sh             normal build in build/
+#   scripts/test.sh --sanitize  ASan + UBSan build in build-asan/
+#   scripts/test.sh --fuzz      libFuzzer targets (clang) in build-fuzz/, each run for a bounded time
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=normal
+case "${1:-}" in
+  --sanitize) mode=sanitize ;;
+  --fuzz) mode=fuzz ;;
+  "") ;;
+  *) echo "usage: $0 [--sanitize|--fuzz]" >&2; exit 2 ;;
+esac
+
+scripts/setup.sh
+
+jobs=$(nproc)
+case $mode in
+  normal)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$jobs" -LE fuzz
+    ;;
+  sanitize)
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDVODBC_SANITIZE=ON -DDVODBC_BENCHMARKS=OFF
+    cmake --build build-asan -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE fuzz
+    ;;
+  fuzz)
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVODBC_FUZZ=ON
+    cmake --build build-fuzz -j "$jobs" --target fuzzers
+    ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+    ;;
+esac

@@ -1,0 +1,51 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+std::filesystem::path g_testDir;
+std::string g_suffix;
+pid_t g_owner = 0;
+
+}  // namespace
+
+void IsolateProcess() {
+  if (!g_testDir.empty()) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "dvodbc-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  g_testDir = tmpl;
+  g_owner = ::getpid();
+  g_suffix = "t" + std::to_string(g_owner);
+  auto windir = g_testDir / "windows";
+  auto rundir = g_testDir / "run";
+  std::filesystem::create_directories(windir);
+  std::filesystem::create_directories(rundir);
+  ::setenv("DVODBC_WINDIR", windir.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", rundir.c_str(), 1);
+  ::setenv("DVODBC_IPC_SUFFIX", g_suffix.c_str(), 1);
+}
+
+void CleanUpIsolation() {
+  if (g_testDir.empty() || ::getpid() != g_owner) return;
+  std::error_code ec;
+  std::string tag = "." + g_suffix;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() >= tag.size() && name.find(tag) != std::string::npos) std::filesystem::remove(entry.path(), ec);
+  }
+  std::filesystem::remove_all(g_testDir, ec);
+}
+
+const std::filesystem::path& TestDirectory() { return g_testDir; }
+
+std::filesystem::path DistDirectory() {
+  if (const char* d = std::getenv("DVODBC_DIST_DIR"); d && *d) return d;
+  throw std::runtime_error("DVODBC_DIST_DIR is not set");
+}
+
+}  // namespace testsupport
