@@ -54,6 +54,14 @@ inline constexpr std::string_view kKeyDrdaTrace = "DRDATrace";
 inline constexpr std::string_view kKeyTraceFile = "TraceFile";
 inline constexpr std::string_view kDefaultDrdaTraceFile = "\\DRDA.TRC";
 
+// The APPC stand-ins' configuration file in the Windows directory: section [Systems] maps a
+// host system name to "address:port" (file order is the order of the host-system list),
+// [LuAliases] lists known LU aliases, [Options] holds the stand-ins' switches.
+inline constexpr std::string_view kAppcConfigIni = "APPC.INI";
+inline constexpr std::string_view kAppcSystemsSection = "Systems";
+inline constexpr std::string_view kAppcLuAliasesSection = "LuAliases";
+inline constexpr std::string_view kAppcOptionsSection = "Options";
+
 // SYSTEM.INI: the computer name sent to the host.
 inline constexpr std::string_view kNetworkSection = "Network";
 inline constexpr std::string_view kKeyComputerName = "ComputerName";
