@@ -30,16 +30,19 @@ function(dv_export_map target map_file)
 endfunction()
 
 # dv_add_gtest(name SOURCES ... LIBS ... [ENV var=value ...] [LABELS ...])
+# Every test program gets the shared main (private directories per test process); ENV values
+# are set by that main before the tests run.
 function(dv_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   if(DVODBC_FUZZ)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} dv_test_main GTest::gtest GTest::gmock)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} dv_test_support GTest::gtest GTest::gmock)
   set(_env "DVODBC_DIST_DIR=${DVODBC_DIST_DIR}" "DVODBC_SANITIZER_PRELOAD=${DVODBC_SANITIZER_PRELOAD}" ${T_ENV})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${_env}" LABELS "unit;${T_LABELS}")
+  string(REPLACE ";" "\\n" _env "${_env}")
+  target_compile_definitions(${name} PRIVATE "DVODBC_TEST_ENV=\"${_env}\"")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()
 
 # dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n]): built and run only with DVODBC_FUZZ.

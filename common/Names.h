@@ -18,6 +18,11 @@ inline constexpr std::string_view kSpareArea = "VQ400_MemoryExchangeArea.SFX";
 inline constexpr std::string_view kSettingsWindowTitle = "Tarvo";
 inline constexpr std::string_view kSettingsProgram = "TARVO32.EXE";
 
+// The driver's name in the driver manager's list (odbcinst.ini section), and the other
+// description the settings program accepts.
+inline constexpr std::string_view kDriverDescription = "DV/ODBC R/O";
+inline constexpr std::string_view kDriverDescriptionReadWrite = "DV/ODBC R/W";
+
 // Libraries loaded by name at run time.
 inline constexpr std::string_view kDriverLibrary = "DVODBC32.DLL";
 inline constexpr std::string_view kDrdaLibrary = "VQDRDA32.DLL";

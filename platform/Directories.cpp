@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -74,6 +75,26 @@ std::filesystem::path ModuleDirectory(const void* addressInModule) {
   auto path = std::filesystem::canonical(info.dli_fname, ec);
   if (ec) path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return path.parent_path();
+}
+
+std::filesystem::path ResolveWindowsPath(std::string_view name) {
+  bool windowsStyle = name.find('\\') != std::string_view::npos ||
+                      (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+  if (!windowsStyle && !name.empty() && name.front() == '/') return std::filesystem::path(std::string(name));
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  std::filesystem::path result = WindowsDirectory();
+  std::string part;
+  auto flush = [&] {
+    // ".." cannot climb out of the Windows directory.
+    if (!part.empty() && part != "." && part != "..") result /= part;
+    part.clear();
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') flush();
+    else part += c;
+  }
+  flush();
+  return result;
 }
 
 std::string PerUserName(std::string_view base) {

@@ -21,6 +21,11 @@ std::filesystem::path ModuleDirectory(const void* addressInModule);
 // when the test-isolation variable DVODBC_IPC_SUFFIX is set, that suffix.
 std::string PerUserName(std::string_view base);
 
+// A file name as the Windows programs give it, as a Linux path. A Windows path ("\\DRDA.TRC",
+// "C:\\TRACE\\X.LOG") is placed under the Windows directory, which stands in for the drive's
+// root; a plain name is in the Windows directory; a Linux path (starting with '/') stays.
+std::filesystem::path ResolveWindowsPath(std::string_view name);
+
 // Creates a directory (and its parents) with mode 0700 and checks that the current user owns it.
 void EnsurePrivateDirectory(const std::filesystem::path& dir);
 

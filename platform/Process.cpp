@@ -4,7 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <filesystem>
 
 #include "platform/Directories.h"
@@ -12,6 +16,24 @@
 extern char** environ;
 
 namespace platform {
+namespace {
+
+std::atomic<std::uint32_t> g_processId{0};
+
+void RenewProcessId() { g_processId.store(static_cast<std::uint32_t>(::getpid()), std::memory_order_relaxed); }
+
+}  // namespace
+
+std::uint32_t CurrentProcessId() {
+  std::uint32_t pid = g_processId.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    static std::once_flag once;
+    std::call_once(once, [] { ::pthread_atfork(nullptr, nullptr, &RenewProcessId); });
+    RenewProcessId();
+    pid = g_processId.load(std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 std::string ProgramFileName(std::string_view windowsName) {
   std::string name(windowsName);

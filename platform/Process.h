@@ -23,6 +23,8 @@ pid_t StartProgram(std::string_view windowsName, const std::vector<std::string>&
 // True while the process runs (a child that ended is reaped here).
 bool IsProcessRunning(pid_t pid);
 
-inline std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+// The id of the calling process, cached (and renewed in a forked child), so that checking a
+// handle's owner costs no system call.
+std::uint32_t CurrentProcessId();
 
 }  // namespace platform

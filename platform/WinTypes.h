@@ -15,3 +15,10 @@ using LONG = int;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+#include <cstdint>
+
+// Window-procedure types.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;

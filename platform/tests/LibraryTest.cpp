@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/Library.h"
@@ -41,6 +44,26 @@ TEST(LibraryTest, AMissingLibraryIsAFailureHandle) {
 TEST(LibraryTest, StartProgramRefusesPathsAndMissingPrograms) {
   EXPECT_EQ(StartProgram("../bin/sh", {}, reinterpret_cast<const void*>(&LibraryFileName)), 0);
   EXPECT_EQ(StartProgram("NOSUCHPROGRAM.EXE", {}, reinterpret_cast<const void*>(&LibraryFileName)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessTest, CachedProcessIdFollowsFork) {
+  EXPECT_EQ(platform::CurrentProcessId(), static_cast<std::uint32_t>(::getpid()));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    char ok = platform::CurrentProcessId() == static_cast<std::uint32_t>(::getpid()) ? 'y' : 'n';
+    (void)!::write(fds[1], &ok, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  EXPECT_EQ(::read(fds[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace

@@ -129,3 +129,17 @@ TEST_F(ProfileTest, ReadersOfTheModernInterface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirectoriesTest, WindowsPathsLiveUnderTheWindowsDirectory) {
+  auto win = WindowsDirectory();
+  struct Case { const char* in; std::filesystem::path out; };
+  for (const Case& c : {Case{"\\DRDA.TRC", win / "DRDA.TRC"}, Case{"C:\\TRACE\\X.LOG", win / "TRACE" / "X.LOG"},
+                        Case{"dtrace.log", win / "dtrace.log"}, Case{"\\..\\..\\etc\\passwd", win / "etc" / "passwd"},
+                        Case{"/tmp/x.log", "/tmp/x.log"}}) {
+    EXPECT_EQ(ResolveWindowsPath(c.in), c.out) << c.in;
+  }
+}
+
+}  // namespace

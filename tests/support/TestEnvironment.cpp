@@ -45,7 +45,7 @@ const std::filesystem::path& TestDirectory() { return g_testDir; }
 
 std::filesystem::path DistDirectory() {
   if (const char* d = std::getenv("DVODBC_DIST_DIR"); d && *d) return d;
-  throw std::runtime_error("DVODBC_DIST_DIR is not set");
+  return DVODBC_BUILD_DIST_DIR;
 }
 
 }  // namespace testsupport

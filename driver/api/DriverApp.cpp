@@ -1,0 +1,71 @@
+#include "driver/api/DriverApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/Names.h"
+#include "driver/api/GetInfo.h"
+
+namespace {
+
+// Tests shorten the lock wait; the driver's wait stays 30000 ms.
+std::chrono::milliseconds ConfiguredLockWait() {
+  if (const char* v = std::getenv("DVODBC_TEST_LOCK_WAIT_MS"); v && *v) {
+    char* end = nullptr;
+    long ms = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
+  }
+  return std::chrono::milliseconds(30000);
+}
+
+}  // namespace
+
+CDriverApp::~CDriverApp() = default;
+
+bool CDriverApp::InitInstance() {
+  try {
+    semaphore_ = platform::CInterProcessLock::Open(names::kExchangeSemaphore);
+    lockWait_ = ConfiguredLockWait();
+    engine_ = std::make_unique<CHostEngine>();
+    registry_ = std::make_unique<CHandleRegistry>(*engine_);
+    registry_->SetInfoStore(std::make_unique<CGetInfo>());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "dvodbc32: cannot start: %s\n", e.what());
+    registry_.reset();
+    return false;
+  }
+  ready_ = registry_ && registry_->GetInfoStore() && semaphore_;
+  return ready_;
+}
+
+void CDriverApp::ExitInstance() {
+  FreeHostLibraries();
+  semaphore_.reset();
+  // The registry goes before the engine: environments hand their engine data back to it.
+  registry_.reset();
+  engine_.reset();
+  ready_ = false;
+}
+
+int CDriverApp::LockApi() {
+  if (!semaphore_) return 1;
+  return semaphore_->Lock(lockWait_) ? 0 : 1;
+}
+
+void CDriverApp::UnlockApi() {
+  if (semaphore_) semaphore_->Unlock();
+}
+
+CHostDriverApp::CHostDriverApp() { InitInstance(); }
+
+CHostDriverApp::~CHostDriverApp() { ExitInstance(); }
+
+void CHostDriverApp::FreeHostLibraries() {}
+
+namespace {
+
+CHostDriverApp g_theApp;
+
+}  // namespace
+
+CDriverApp& TheApp() { return g_theApp; }

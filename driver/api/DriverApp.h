@@ -1,0 +1,70 @@
+// The driver's application object: set up when the library loads and torn down when it
+// unloads. It holds the API lock, the handle registry and the one engine.
+#pragma once
+
+#include <sql.h>
+
+#include <chrono>
+#include <memory>
+
+#include "driver/api/HandleRegistry.h"
+#include "driver/engine/HostEngine.h"
+#include "platform/InterProcessLock.h"
+
+class CDriverApp {
+ public:
+  virtual ~CDriverApp();
+  CDriverApp(const CDriverApp&) = delete;
+  CDriverApp& operator=(const CDriverApp&) = delete;
+
+  // Nonzero when the lock could not be taken within the wait (30000 ms); zero when held.
+  int LockApi();
+  // Releases the lock taken by LockApi.
+  void UnlockApi();
+
+  CHandleRegistry* GetRegistry() const { return registry_.get(); }
+  CDriverEngine* GetEngine() const { return engine_.get(); }
+  void SetEngine(std::unique_ptr<CDriverEngine> engine) { engine_ = std::move(engine); }
+
+  // False when start-up failed; every export then fails.
+  bool IsReady() const { return ready_; }
+
+ protected:
+  CDriverApp() = default;
+  // Start-up; false (and the object not ready) when the lock, the registry or the store
+  // cannot be made.
+  bool InitInstance();
+  void ExitInstance();
+  virtual void FreeHostLibraries() = 0;
+
+ private:
+  std::unique_ptr<platform::CInterProcessLock> semaphore_;
+  std::chrono::milliseconds lockWait_{30000};
+  std::unique_ptr<CDriverEngine> engine_;  // the engine's one owner
+  std::unique_ptr<CHandleRegistry> registry_;
+  bool ready_ = false;
+};
+
+class CHostDriverApp final : public CDriverApp {
+ public:
+  CHostDriverApp();
+  ~CHostDriverApp() override;
+
+ private:
+  void FreeHostLibraries() override;
+};
+
+// The one application object of the driver.
+CDriverApp& TheApp();
+
+// Releases the API lock when it leaves scope.
+class CApiLockGuard {
+ public:
+  explicit CApiLockGuard(CDriverApp& app) : app_(app) {}
+  ~CApiLockGuard() { app_.UnlockApi(); }
+  CApiLockGuard(const CApiLockGuard&) = delete;
+  CApiLockGuard& operator=(const CApiLockGuard&) = delete;
+
+ private:
+  CDriverApp& app_;
+};

@@ -1,0 +1,77 @@
+#include "driver/api/Environment.h"
+
+#include <sqlext.h>
+
+#include "driver/api/Connection.h"
+#include "driver/api/GetInfo.h"
+#include "driver/api/HandleRegistry.h"
+#include "driver/api/ODBCException.h"
+#include "driver/api/StringTable.h"
+
+CEnvironment::CEnvironment(CHandleRegistry& registry, CDriverEngine& engine) : registry_(registry) {
+  error_.Reset();
+  data_ = CEngineDataPtr<CEnvironmentData>(engine, engine.CreateEnvironmentData(*this));
+}
+
+CEnvironment::~CEnvironment() {
+  // The engine data goes first (it ends the use of the transfer library), then the connections.
+  data_.reset();
+  for (const auto& [handle, connection] : connections_) registry_.UnregisterConnection(handle);
+  connections_.clear();
+}
+
+void CEnvironment::AllocConnect(SQLHDBC* phdbc) {
+  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  if (phdbc == nullptr) {
+    PostError(strings::kStateS1009, 0, strings::kMsgInvalidArgumentValue);
+    throw CODBCException(SQL_ERROR);
+  }
+  *phdbc = nullptr;
+  auto connection = std::make_unique<CConnection>(*this);
+  CConnection* raw = connection.get();
+  connections_.emplace(raw, std::move(connection));
+  registry_.RegisterConnection(raw, *this);
+  *phdbc = raw;
+  ClearError();
+}
+
+void CEnvironment::FreeConnect(SQLHDBC hdbc) {
+  auto it = connections_.find(hdbc);
+  if (it == connections_.end()) throw CODBCException(SQL_INVALID_HANDLE);
+  CConnection& connection = *it->second;
+  if (connection.IsConnected()) {
+    connection.PostError(strings::kStateS1010, 0, strings::kMsgFunctionSequenceError);
+    throw CODBCException(SQL_ERROR);
+  }
+  connection.ClearError();
+  // Out of the registry's index first, so that no SQLError can reach it while it goes.
+  registry_.UnregisterConnection(hdbc);
+  connections_.erase(it);
+}
+
+void CEnvironment::Transact(SQLUSMALLINT fType) {
+  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  CGetInfo* info = registry_.GetInfoStore();
+  if (info == nullptr) {
+    PostError(strings::kStateS1000, 0, strings::kMsgGenericError);
+    throw CODBCException(SQL_ERROR);
+  }
+  if (info->TransactionCapable(nullptr) == SQL_TC_NONE) {
+    if (fType == SQL_COMMIT) {
+      ClearError();
+      return;
+    }
+    if (fType == SQL_ROLLBACK) {
+      PostError(strings::kStateS1C00, 0, strings::kMsgDriverNotCapable);
+      throw CODBCException(SQL_ERROR);
+    }
+  }
+  if (fType != SQL_COMMIT && fType != SQL_ROLLBACK) {
+    PostError(strings::kStateS1012, 0, strings::kMsgInvalidTransactionCode);
+    throw CODBCException(SQL_ERROR);
+  }
+  for (const auto& [handle, connection] : connections_) {
+    if (connection->IsConnected()) connection->Transact(fType);
+  }
+  ClearError();
+}

@@ -1,0 +1,43 @@
+// The object behind an HENV: owns its connections and its engine data.
+#pragma once
+
+#include <sql.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "driver/api/ErrorRecord.h"
+#include "driver/engine/HostEngine.h"
+
+class CConnection;
+class CHandleRegistry;
+
+class CEnvironment {
+ public:
+  CEnvironment(CHandleRegistry& registry, CDriverEngine& engine);
+  ~CEnvironment();
+  CEnvironment(const CEnvironment&) = delete;
+  CEnvironment& operator=(const CEnvironment&) = delete;
+
+  // SQLAllocConnect core.
+  void AllocConnect(SQLHDBC* phdbc);
+  // SQLFreeConnect core.
+  void FreeConnect(SQLHDBC hdbc);
+  // SQLTransact core when only an environment is given.
+  void Transact(SQLUSMALLINT fType);
+
+  bool HasConnections() const { return !connections_.empty(); }
+  bool Holds(const void* hdbc) const { return connections_.count(hdbc) != 0; }
+  CEnvironmentData* Data() const { return data_.get(); }
+  CHandleRegistry& Registry() const { return registry_; }
+
+  CErrorRecord& Error() { return error_; }
+  void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
+  void ClearError() { error_.Reset(); }
+
+ private:
+  CHandleRegistry& registry_;
+  std::unordered_map<const void*, std::unique_ptr<CConnection>> connections_;
+  CErrorRecord error_;
+  CEngineDataPtr<CEnvironmentData> data_;
+};

@@ -1,0 +1,150 @@
+// Exports on a connection: connecting, options, information.
+#include <string>
+
+#include "common/TraceLibrary.h"
+#include "driver/api/DriverApp.h"
+#include "driver/api/ExportSupport.h"
+#include "driver/api/TraceMasking.h"
+
+namespace {
+
+const SQLCHAR* AsSql(const std::string& s) { return reinterpret_cast<const SQLCHAR*>(s.c_str()); }
+
+}  // namespace
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC hdbc, SQLCHAR* szDSN, SQLSMALLINT cbDSN, SQLCHAR* szUID,
+                                           SQLSMALLINT cbUID, SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
+  // The password goes to the trace library masked.
+  auto trace = [&] {
+    std::string masked = tracemask::MaskAll(szAuthStr, cbAuthStr);
+    ConnectTrace(hdbc, szDSN, cbDSN, szUID, cbUID, szAuthStr ? AsSql(masked) : nullptr, cbAuthStr);
+  };
+  return RunOnConnection(SQL_API_SQLCONNECT, hdbc, TraceScope::Global, {
+      .core = NotCapableOnConnection(hdbc),
+      .traceAtEntry = false,
+      .onSuccess = [&](bool) {
+        DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
+        if (IsTraceOn(SQL_API_SQLCONNECT, hdbc, kTraceHandleConnection)) {
+          trace();
+          FunctionReturn(SQL_SUCCESS);
+        }
+      },
+      .onFailure = [&](bool traced, SQLRETURN code) {
+        if (!traced) return;
+        trace();
+        FunctionReturn(code);
+      },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn,
+                                                 SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                                 SQLUSMALLINT fDriverCompletion) {
+  auto traceIn = [&] {
+    std::string masked = tracemask::MaskPasswords(szConnStrIn, cbConnStrIn);
+    DriverConnectInTrace(hdbc, hwnd, szConnStrIn ? AsSql(masked) : nullptr,
+                         szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax,
+                         fDriverCompletion);
+  };
+  return RunOnConnection(SQL_API_SQLDRIVERCONNECT, hdbc, TraceScope::Global, {
+      .core = NotCapableOnConnection(hdbc),
+      .traceAtEntry = false,
+      .onSuccess = [&](bool) {
+        DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
+        if (IsTraceOn(SQL_API_SQLDRIVERCONNECT, hdbc, kTraceHandleConnection)) {
+          traceIn();
+          std::string out = tracemask::MaskPasswords(szConnStrOut, SQL_NTS);
+          DriverConnectOutTrace(szConnStrOut ? AsSql(out) : nullptr, pcbConnStrOut);
+          FunctionReturn(SQL_SUCCESS);
+        }
+      },
+      .onFailure = [&](bool traced, SQLRETURN code) {
+        if (!traced) return;
+        traceIn();
+        FunctionReturn(code);
+      },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
+                                                 SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax,
+                                                 SQLSMALLINT* pcbConnStrOut) {
+  auto traceIn = [&] {
+    std::string masked = tracemask::MaskPasswords(szConnStrIn, cbConnStrIn);
+    BrowseConnectInTrace(hdbc, szConnStrIn ? AsSql(masked) : nullptr,
+                         szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax);
+  };
+  return RunOnConnection(SQL_API_SQLBROWSECONNECT, hdbc, TraceScope::Global, {
+      .core = NotCapableOnConnection(hdbc),
+      .traceAtEntry = false,
+      .onSuccess = [&](bool) {
+        DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
+        if (IsTraceOn(SQL_API_SQLBROWSECONNECT, hdbc, kTraceHandleConnection)) {
+          traceIn();
+          std::string out = tracemask::MaskPasswords(szConnStrOut, SQL_NTS);
+          DriverConnectOutTrace(szConnStrOut ? AsSql(out) : nullptr, pcbConnStrOut);
+          FunctionReturn(SQL_SUCCESS);
+        }
+      },
+      .onFailure = [&](bool traced, SQLRETURN code) {
+        if (!traced) return;
+        traceIn();
+        FunctionReturn(code);
+      },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC hdbc) {
+  return RunOnConnection(SQL_API_SQLDISCONNECT, hdbc, TraceScope::Connection, {
+      .core = NotCapableOnConnection(hdbc),
+      .notices = [&] { UndoMapHdbc2DSN(hdbc); },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLPOINTER pvParam) {
+  return RunOnConnection(SQL_API_SQLGETCONNECTOPTION, hdbc, TraceScope::Global, {
+      .core = NotCapableOnConnection(hdbc),
+      .exitTrace = [&] {
+        if (pvParam == nullptr) return;
+        if (fOption == SQL_OPT_TRACEFILE || fOption == SQL_TRANSLATE_DLL || fOption == SQL_CURRENT_QUALIFIER)
+          ConnectOptionTrace(fOption, reinterpret_cast<SQLULEN>(pvParam));
+        else
+          ConnectOptionTrace(fOption, *static_cast<SQLUINTEGER*>(pvParam));
+      },
+      .failureTrace = [&] { GetConnectOptionTrace(fOption); },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLULEN vParam) {
+  return RunOnConnection(SQL_API_SQLSETCONNECTOPTION, hdbc, TraceScope::Global, {
+      .core = NotCapableOnConnection(hdbc),
+      .entryTrace = [&] { ConnectOptionTrace(fOption, vParam); },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
+  return RunOnConnection(SQL_API_SQLGETFUNCTIONS, hdbc, TraceScope::Connection, {
+      .core = NotCapableOnConnection(hdbc),
+      .entryTrace = [&] { GetFunctionsInTrace(fFunction); },
+      .exitTrace = [&] { GetFunctionsOutTrace(fFunction, pfExists); },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoValue,
+                                           SQLSMALLINT cbInfoValueMax, SQLSMALLINT* pcbInfoValue) {
+  return RunOnConnection(SQL_API_SQLGETINFO, hdbc, TraceScope::Connection, {
+      .core = NotCapableOnConnection(hdbc),
+      .entryTrace = [&] { GetInfoInTrace(fInfoType, cbInfoValueMax); },
+      .exitTrace = [&] { GetInfoOutTrace(fInfoType, rgbInfoValue, pcbInfoValue); },
+  });
+}
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn,
+                                             SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
+  return RunOnConnection(SQL_API_SQLNATIVESQL, hdbc, TraceScope::Connection, {
+      .core = NotCapableOnConnection(hdbc),
+      .entryTrace = [&] { NativeSqlInTrace(szSqlStrIn, cbSqlStrIn, cbSqlStrMax); },
+      .exitTrace = [&] { NativeSqlOutTrace(szSqlStr, pcbSqlStr); },
+  });
+}

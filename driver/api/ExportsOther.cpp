@@ -1,0 +1,18 @@
+// The driver's exports beyond the ODBC functions. None of them has the API frame.
+#include "driver/api/DriverApp.h"
+#include "driver/api/ExportSupport.h"
+#include "platform/WinTypes.h"
+
+// Sets the engine's wait cursor; the window layer has no cursor to set without a window.
+DVODBC_EXPORT BOOL DoNothing(void) { return TRUE; }
+
+DVODBC_EXPORT void LoadDebugVariables(void) {
+  if (CDriverEngine* engine = TheApp().GetEngine()) engine->ReloadDebugVariables();
+}
+
+// The window procedure of a window that the driver never creates: every message goes to the
+// default procedure, which answers 0.
+DVODBC_EXPORT LRESULT AsyncWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The connect dialog's procedure; without the dialog it handles no message.
+DVODBC_EXPORT BOOL FDriverConnectProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -1,0 +1,72 @@
+// The per-process root of the handle tree: every environment with the process that allocated
+// it. Handle checks look a handle up here before anything of it is read, so a pointer that the
+// tree does not hold is never used as a handle.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+class CConnection;
+class CDriverEngine;
+class CEnvironment;
+class CGetInfo;
+class CStatement;
+
+class CHandleRegistry {
+ public:
+  explicit CHandleRegistry(CDriverEngine& engine);
+  ~CHandleRegistry();
+  CHandleRegistry(const CHandleRegistry&) = delete;
+  CHandleRegistry& operator=(const CHandleRegistry&) = delete;
+
+  // SQLAllocEnv core.
+  void AllocEnv(SQLHENV* phenv);
+  // SQLFreeEnv core.
+  void FreeEnv(SQLHENV henv);
+
+  bool IsValidEnvironment(const void* henv) const;
+  bool IsValidConnection(const void* hdbc) const;
+  bool IsValidStatement(const void* hstmt) const;
+  CEnvironment* FindEnvironmentOfConnection(const void* hdbc) const;
+  CConnection* FindConnectionOfStatement(const void* hstmt) const;
+  CEnvironment* FindProcessEnvironment() const;
+
+  // SQLError core.
+  SQLRETURN PopError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,
+                     SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg,
+                     int* messageLength = nullptr);
+
+  void SetInfoStore(std::unique_ptr<CGetInfo> store);
+  CGetInfo* GetInfoStore() const { return infoStore_.get(); }
+
+  // The index of connections and statements, kept by their owners as they come and go.
+  void RegisterConnection(CConnection* connection, CEnvironment& owner);
+  void UnregisterConnection(const void* hdbc);
+  void RegisterStatement(CStatement* statement, CConnection& owner);
+  void UnregisterStatement(const void* hstmt);
+
+  // Set when the driver itself started the settings program in this process.
+  void SetStartedSettingsProgram(bool started) { startedSettingsProgram_ = started; }
+  bool StartedSettingsProgram() const { return startedSettingsProgram_; }
+
+ private:
+  struct EnvironmentEntry {
+    std::unique_ptr<CEnvironment> environment;
+    std::uint32_t processId;
+  };
+
+  CEnvironment* OwnEnvironmentOf(const void* hdbc) const;  // needs mutex_
+
+  CDriverEngine& engine_;
+  // Guards the three maps: SQLError runs without the API lock.
+  mutable std::mutex mutex_;
+  std::unordered_map<const void*, EnvironmentEntry> environments_;
+  std::unordered_map<const void*, CEnvironment*> connections_;
+  std::unordered_map<const void*, CConnection*> statements_;
+  std::unique_ptr<CGetInfo> infoStore_;
+  bool startedSettingsProgram_ = false;
+};
