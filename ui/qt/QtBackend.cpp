@@ -82,6 +82,25 @@ class QtComboBox final : public QComboBox {
   }
 };
 
+// Holds an object for the rest of the process and never destroys it. The QApplication the layer
+// makes must outlive Qt's own statics, which are torn down at exit before ours would be.
+template <class T>
+class ProcessLifetime {
+ public:
+  ProcessLifetime() = default;
+  ProcessLifetime(const ProcessLifetime&) = delete;
+  ProcessLifetime& operator=(const ProcessLifetime&) = delete;
+  template <class... Args>
+  void Create(Args&&... args) {
+    if (!created_) ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
+    created_ = true;
+  }
+
+ private:
+  alignas(T) unsigned char storage_[sizeof(T)];
+  bool created_ = false;
+};
+
 struct QtWindow {
   std::unique_ptr<QtDialog> dialog;
   std::unordered_map<Control*, QWidget*> widgets;
@@ -111,8 +130,11 @@ class QtWidgetsBackend final : public Backend {
       Control& c = *controls[i];
       QWidget* w = Build(d, c, *window, dlg);
       const DialogRect& r = c.Template().rect;
+      // A combo box's template height includes its dropped list; the box itself is one line.
+      int height = c.Kind() == ControlKind::ComboBox ? std::max(w->sizeHint().height(), DialogUnitsToPixelsY(12, baseY))
+                                                     : DialogUnitsToPixelsY(r.cy, baseY);
       w->setGeometry(DialogUnitsToPixelsX(r.x, baseX), DialogUnitsToPixelsY(r.y, baseY),
-                     DialogUnitsToPixelsX(r.cx, baseX), DialogUnitsToPixelsY(r.cy, baseY));
+                     DialogUnitsToPixelsX(r.cx, baseX), height);
       w->setObjectName(c.Id() >= 0 ? QStringLiteral("control-%1").arg(c.Id()) : QStringLiteral("static-%1").arg(i));
       if (c.Template().style & DVS_BOLDFONT) {
         QFont f = w->font();
@@ -268,7 +290,7 @@ class QtWidgetsBackend final : public Backend {
     static int argc = 1;
     static char name[] = "dvodbc";
     static char* argv[] = {name, nullptr};
-    ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    ownApplication_.Create(argc, argv);
     return true;
   }
 
@@ -440,7 +462,7 @@ class QtWidgetsBackend final : public Backend {
   }
 
   std::unordered_map<Dialog*, std::unique_ptr<QtWindow>> windows_;
-  std::unique_ptr<QApplication> ownApplication_;
+  ProcessLifetime<QApplication> ownApplication_;
   bool waitCursor_ = false;
 };
 
