@@ -297,9 +297,11 @@ bool ParseRecord(std::string_view text, ScriptRecord& record, std::string& error
     if (t.empty()) continue;
     const std::string& k = t[0];
     auto num = [&](std::size_t i, auto& value) {
+      using T = std::remove_reference_t<decltype(value)>;
       long long v = 0;
       if (i >= t.size() || !ParseInt(t[i], v)) return false;
-      value = static_cast<std::remove_reference_t<decltype(value)>>(v);
+      if (std::is_unsigned_v<T> && v < 0) return false;
+      value = static_cast<T>(v);
       return true;
     };
     if (!headerSeen) {
