@@ -214,7 +214,9 @@ bool ParseScript(std::string_view text, UserScript& script, std::string& error) 
       error = "script line " + std::to_string(lineNo) + ": " + why;
       return false;
     };
-    auto [verb, rest] = Head(trimmed);
+    const auto head = Head(trimmed);
+    const std::string_view verb = head.first;
+    const std::string_view rest = head.second;
     auto a = std::make_unique<UserScript::Action>();
     a->line = lineNo;
     auto needId = [&](std::string_view& remainder) {
