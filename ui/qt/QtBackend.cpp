@@ -82,25 +82,6 @@ class QtComboBox final : public QComboBox {
   }
 };
 
-// Holds an object for the rest of the process and never destroys it. The QApplication the layer
-// makes must outlive Qt's own statics, which are torn down at exit before ours would be.
-template <class T>
-class ProcessLifetime {
- public:
-  ProcessLifetime() = default;
-  ProcessLifetime(const ProcessLifetime&) = delete;
-  ProcessLifetime& operator=(const ProcessLifetime&) = delete;
-  template <class... Args>
-  void Create(Args&&... args) {
-    if (!created_) ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
-    created_ = true;
-  }
-
- private:
-  alignas(T) unsigned char storage_[sizeof(T)];
-  bool created_ = false;
-};
-
 struct QtWindow {
   std::unique_ptr<QtDialog> dialog;
   std::unordered_map<Control*, QWidget*> widgets;
@@ -111,7 +92,7 @@ struct QtWindow {
 class QtWidgetsBackend final : public Backend {
  public:
   bool Create(Dialog& d) override {
-    if (!EnsureApplication()) return false;
+    if (!AcquireApplication()) return false;
     auto window = std::make_unique<QtWindow>();
     QWidget* parent = nullptr;
     if (Dialog* owner = d.OwnerDialog(); owner && owner->backend == this) parent = Window(*owner).dialog.get();
@@ -183,6 +164,7 @@ class QtWidgetsBackend final : public Backend {
     QObject::disconnect(it->second->focusWatch);
     d.native = nullptr;
     windows_.erase(it);
+    ReleaseApplication();
   }
 
   void Changed(Dialog& d, Control* c, Change change) override {
@@ -208,7 +190,48 @@ class QtWidgetsBackend final : public Backend {
 
   int ShowMessageBox(Dialog* ownerDialog, HWND, const std::string& text, const std::string& caption,
                      UINT type) override {
-    if (!EnsureApplication()) return 0;
+    if (!AcquireApplication()) return 0;
+    struct Release {
+      QtWidgetsBackend& backend;
+      ~Release() { backend.ReleaseApplication(); }
+    } release{*this};
+    return Show(ownerDialog, text, caption, type);
+  }
+
+  RECT DesktopRect() override {
+    if (QGuiApplication::instance()) {
+      if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect g = s->geometry();
+        return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+      }
+    }
+    return kScriptedDesktop;
+  }
+
+  void CursorChanged(std::uintptr_t cursor) override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    bool wait = cursor == IDC_WAIT;
+    if (wait && !waitCursor_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!wait && waitCursor_) QGuiApplication::restoreOverrideCursor();
+    waitCursor_ = wait;
+  }
+
+  void* NativeWindow(Dialog& d, Control* c) override {
+    auto it = windows_.find(&d);
+    if (it == windows_.end()) return nullptr;
+    if (c == nullptr) return it->second->dialog.get();
+    auto w = it->second->widgets.find(c);
+    return w == it->second->widgets.end() ? nullptr : w->second;
+  }
+
+  bool SaveImage(Dialog& d, const std::string& path) override {
+    auto it = windows_.find(&d);
+    if (it == windows_.end()) return false;
+    return it->second->dialog->grab().save(QString::fromStdString(path), "PNG");
+  }
+
+ private:
+  int Show(Dialog* ownerDialog, const std::string& text, const std::string& caption, UINT type) {
     QWidget* parent = nullptr;
     if (ownerDialog) {
       auto it = windows_.find(ownerDialog);
@@ -247,51 +270,29 @@ class QtWidgetsBackend final : public Backend {
     return 0;
   }
 
-  RECT DesktopRect() override {
-    if (QGuiApplication::instance()) {
-      if (QScreen* s = QGuiApplication::primaryScreen()) {
-        QRect g = s->geometry();
-        return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-      }
-    }
-    return kScriptedDesktop;
-  }
-
-  void CursorChanged(std::uintptr_t cursor) override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    bool wait = cursor == IDC_WAIT;
-    if (wait && !waitCursor_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!wait && waitCursor_) QGuiApplication::restoreOverrideCursor();
-    waitCursor_ = wait;
-  }
-
-  void* NativeWindow(Dialog& d, Control* c) override {
-    auto it = windows_.find(&d);
-    if (it == windows_.end()) return nullptr;
-    if (c == nullptr) return it->second->dialog.get();
-    auto w = it->second->widgets.find(c);
-    return w == it->second->widgets.end() ? nullptr : w->second;
-  }
-
-  bool SaveImage(Dialog& d, const std::string& path) override {
-    auto it = windows_.find(&d);
-    if (it == windows_.end()) return false;
-    return it->second->dialog->grab().save(QString::fromStdString(path), "PNG");
-  }
-
- private:
-  // Uses the application's QApplication, or makes one for this process. Widgets live on the
-  // thread of the application object only.
-  bool EnsureApplication() {
+  // Uses the application's QApplication, or makes one that lives while a window of the layer is
+  // open, so a program that is no Qt application is left without one afterwards. Widgets live on
+  // the thread of the application object only.
+  bool AcquireApplication() {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
       if (!qobject_cast<QApplication*>(existing)) return false;
-      return QThread::currentThread() == existing->thread();
+      if (QThread::currentThread() != existing->thread()) return false;
+      if (ownApplication_) ++ownUsers_;
+      return true;
     }
     static int argc = 1;
     static char name[] = "dvodbc";
     static char* argv[] = {name, nullptr};
-    ownApplication_.Create(argc, argv);
+    ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    ownUsers_ = 1;
     return true;
+  }
+  void ReleaseApplication() {
+    if (ownApplication_ && --ownUsers_ == 0) {
+      if (waitCursor_) QGuiApplication::restoreOverrideCursor();
+      waitCursor_ = false;
+      ownApplication_.reset();
+    }
   }
 
   QtWindow& Window(Dialog& d) { return *windows_.at(&d); }
@@ -462,7 +463,8 @@ class QtWidgetsBackend final : public Backend {
   }
 
   std::unordered_map<Dialog*, std::unique_ptr<QtWindow>> windows_;
-  ProcessLifetime<QApplication> ownApplication_;
+  std::unique_ptr<QApplication> ownApplication_;
+  int ownUsers_ = 0;
   bool waitCursor_ = false;
 };
 
