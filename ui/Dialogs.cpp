@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -34,6 +36,13 @@ RECT DesktopRect() {
   if (Backend* b = ScriptBackend()) return b->DesktopRect();
   if (Backend* q = QtBackend(false)) return q->DesktopRect();
   return kScriptedDesktop;
+}
+
+// True when the process has already loaded a library of that name.
+bool ProcessHasLibrary(const char* soname) {
+  void* handle = ::dlopen(soname, RTLD_NOLOAD | RTLD_LAZY);
+  if (handle) ::dlclose(handle);
+  return handle != nullptr;
 }
 
 int FloorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
@@ -78,6 +87,8 @@ Backend* QtBackend(bool load) {
   static bool tried = false;
   if (tried) return nullptr;
   tried = true;
+  // Qt 5 and Qt 6 cannot share a process: in a Qt 5 program the layer shows no window.
+  if (ProcessHasLibrary("libQt5Core.so.5")) return nullptr;
   platform::CLibrary plugin = platform::CLibrary::Load(kQtPluginName, reinterpret_cast<const void*>(&QtBackend));
   if (!plugin) return nullptr;
   auto* entry = plugin.Entry<DvuiQtBackendFunction>(kQtBackendEntry);
@@ -364,6 +375,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return backend->ShowMessageBox(AsDialog(owner), owner, text ? text : "", caption ? caption : "Error", type);
 }
 
+std::optional<std::string> GetSaveFileName(HWND owner, const SaveFileRequest& request) {
+  auto lock = LayerLock();
+  Backend* backend = ChooseBackend();
+  if (backend == nullptr) return std::nullopt;
+  return backend->ShowSaveFileDialog(AsDialog(owner), owner, request);
+}
+
 HCURSOR LoadCursor(HINSTANCE, std::uintptr_t cursorId) { return reinterpret_cast<HCURSOR>(cursorId); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
@@ -372,7 +390,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
   std::uintptr_t previous = layer.cursor;
   layer.cursor = reinterpret_cast<std::uintptr_t>(cursor);
   RecordCursor(layer.cursor);
-  if (Backend* qt = QtBackend(false)) qt->CursorChanged(layer.cursor);
+  // In a Qt program the wait cursor shows even before the layer's first window.
+  Backend* qt = QtBackend(false);
+  if (qt == nullptr && ScriptBackend() == nullptr && DisplayPresent() && ProcessHasLibrary("libQt6Widgets.so.6"))
+    qt = QtBackend(true);
+  if (qt) qt->CursorChanged(layer.cursor);
   return reinterpret_cast<HCURSOR>(previous);
 }
 

@@ -14,6 +14,7 @@
 // only taken as "an owner exists". All calls are made on one thread at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ui/DialogTemplate.h"
@@ -82,6 +83,17 @@ DVUI_API RECT CenteredDialogRect(const RECT& parentClient, const RECT& dialog, c
 // A message box: answers IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE, or 0 when no
 // window can be shown. The owner may be null or a foreign handle.
 DVUI_API int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// A save-as file dialog (the class library's file dialog in save mode).
+struct SaveFileRequest {
+  std::string initialName;  // e.g. "TEST.TXT"
+  // The class library's filter form: "Text (*.TXT)| *.txt | All (*.*)| *.* ||".
+  std::string filter;
+  bool overwritePrompt = true;  // ask before replacing an existing file
+  bool pathMustExist = true;    // the chosen directory must exist
+};
+// The path the user chose; nullopt when cancelled or when no window can be shown.
+DVUI_API std::optional<std::string> GetSaveFileName(HWND owner, const SaveFileRequest& request);
 
 // Cursors: LoadCursor(nullptr, IDC_WAIT) and SetCursor, which answers the previous cursor.
 DVUI_API HCURSOR LoadCursor(HINSTANCE instance, std::uintptr_t cursorId);

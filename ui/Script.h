@@ -56,10 +56,21 @@ struct HelpCall {
   int ownerTemplateId = 0;
 };
 
+struct ShownFileDialog {
+  int sequence = 0;
+  std::string initialName;
+  std::string filter;
+  OwnerKind owner = OwnerKind::None;
+  int ownerTemplateId = 0;
+  bool chosen = false;  // false: cancelled
+  std::string path;
+};
+
 struct ScriptRecord {
   std::vector<ShownDialog> dialogs;  // in the order they ended
   std::vector<ShownMessageBox> messageBoxes;
   std::vector<HelpCall> helpCalls;
+  std::vector<ShownFileDialog> fileDialogs;
   std::vector<std::uintptr_t> cursors;  // every cursor set (IDC_WAIT, IDC_ARROW, ...), in order
   std::vector<std::string> errors;
   int unusedActions = 0;  // actions left when the script ended
@@ -102,6 +113,9 @@ class DVUI_API UserScript {
   // Answers the next message box with a button id; with expectedText, the box's text must
   // contain it (else an error is recorded; the answer is given all the same).
   UserScript& Answer(int buttonId, std::string expectedText = {});
+  // Answers the next save-as file dialog with a path, or cancels it.
+  UserScript& SaveAs(std::string path);
+  UserScript& CancelFileDialog();
   // Checks that the dialog waiting now is the one with this template id.
   UserScript& ExpectDialog(int templateId);
   // Adds the waiting dialog's current state to its record.
@@ -141,6 +155,7 @@ class DVUI_API ActiveScript {
 //   selectindex 908 0   mark 1007 SQLFetch    unmark 1007 SQLFetch
 //   dblclick 1016 NAME  check 930             uncheck 930         click 1
 //   close               answer 1 [expected text]                  snapshot
+//   saveas /tmp/TEST.TXT                     cancelfile
 // Answers may also be written ok, cancel, yes, no, abort, retry, ignore.
 // Answers false with a message naming the line when the text is not a script.
 DVUI_API bool ParseScript(std::string_view text, UserScript& script, std::string& error);

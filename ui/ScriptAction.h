@@ -11,7 +11,7 @@ namespace ui {
 struct UserScript::Action {
   enum class Kind {
     Type, DropDown, Select, SelectIndex, Mark, DoubleClick, Check, Click, Close, Answer,
-    ExpectDialog, Snapshot, Inspect
+    ExpectDialog, Snapshot, Inspect, SaveAs
   };
   Kind kind = Kind::Click;
   int control = 0;     // the control, the answer's button, the expected dialog

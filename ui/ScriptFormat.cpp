@@ -239,6 +239,14 @@ bool ParseScript(std::string_view text, UserScript& script, std::string& error) 
       if (!needId(remainder)) return fail("a control id must follow selectindex");
       if (!ParseInt(Trim(remainder), a->number)) return fail("selectindex needs an item position");
       a->kind = Kind::SelectIndex;
+    } else if (verb == "saveas") {
+      if (!ParseText(rest, a->text) || a->text.empty()) return fail("saveas needs a path");
+      a->kind = Kind::SaveAs;
+      a->flag = true;
+    } else if (verb == "cancelfile") {
+      if (!Trim(rest).empty()) return fail("cancelfile takes nothing");
+      a->kind = Kind::SaveAs;
+      a->flag = false;
     } else if (verb == "close" || verb == "snapshot") {
       if (!rest.empty() && !Trim(rest).empty()) return fail(std::string(verb) + " takes nothing");
       a->kind = verb == "close" ? Kind::Close : Kind::Snapshot;
@@ -265,6 +273,9 @@ std::string FormatRecord(const ScriptRecord& r) {
   for (const auto& h : r.helpCalls)
     out << "help " << h.sequence << ' ' << OwnerName(h.owner) << ' ' << h.ownerTemplateId << ' ' << h.command << ' '
         << h.data << ' ' << Quote(h.file) << '\n';
+  for (const auto& f : r.fileDialogs)
+    out << "filedialog " << f.sequence << ' ' << OwnerName(f.owner) << ' ' << f.ownerTemplateId << ' ' << f.chosen << ' '
+        << Quote(f.initialName) << ' ' << Quote(f.filter) << ' ' << Quote(f.path) << '\n';
   for (const auto& m : r.messageBoxes)
     out << "messagebox " << m.sequence << ' ' << OwnerName(m.owner) << ' ' << m.ownerTemplateId << ' ' << m.flags << ' '
         << m.answer << ' ' << Quote(m.caption) << ' ' << Quote(m.text) << '\n';
@@ -324,6 +335,16 @@ bool ParseRecord(std::string_view text, ScriptRecord& record, std::string& error
         return fail("bad help call");
       h.file = t[6];
       record.helpCalls.push_back(h);
+    } else if (k == "filedialog" && t.size() == 8) {
+      ShownFileDialog f;
+      int chosen = 0;
+      if (!num(1, f.sequence) || !ParseOwner(t[2], f.owner) || !num(3, f.ownerTemplateId) || !num(4, chosen))
+        return fail("bad file dialog");
+      f.chosen = chosen != 0;
+      f.initialName = t[5];
+      f.filter = t[6];
+      f.path = t[7];
+      record.fileDialogs.push_back(f);
     } else if (k == "messagebox" && t.size() == 8) {
       ShownMessageBox m;
       if (!num(1, m.sequence) || !ParseOwner(t[2], m.owner) || !num(3, m.ownerTemplateId) || !num(4, m.flags) ||

@@ -54,6 +54,8 @@ UserScript& UserScript::Close() { return Add(MakeAction(Kind::Close)); }
 UserScript& UserScript::Answer(int button, std::string expectedText) {
   return Add(MakeAction(Kind::Answer, button, std::move(expectedText)));
 }
+UserScript& UserScript::SaveAs(std::string path) { return Add(MakeAction(Kind::SaveAs, 0, std::move(path), 0, true)); }
+UserScript& UserScript::CancelFileDialog() { return Add(MakeAction(Kind::SaveAs, 0, {}, 0, false)); }
 UserScript& UserScript::ExpectDialog(int templateId) { return Add(MakeAction(Kind::ExpectDialog, templateId)); }
 UserScript& UserScript::Snapshot() { return Add(MakeAction(Kind::Snapshot)); }
 UserScript& UserScript::Inspect(std::function<void(const DialogView&)> inspect) {
@@ -64,8 +66,9 @@ UserScript& UserScript::Inspect(std::function<void(const DialogView&)> inspect) 
 
 std::string UserScript::Action::Describe() const {
   static const char* const names[] = {"type", "dropdown", "select", "selectindex", "mark", "dblclick", "check",
-                                      "click", "close", "answer", "dialog", "snapshot", "inspect"};
+                                      "click", "close", "answer", "dialog", "snapshot", "inspect", "saveas"};
   std::string d = names[static_cast<int>(kind)];
+  if (kind == Kind::SaveAs) return std::string(flag ? "saveas" : "cancelfile") + (line > 0 ? " (line " + std::to_string(line) + ")" : "");
   if (kind == Kind::Mark && !flag) d = "unmark";
   if (kind == Kind::Check && !flag) d = "uncheck";
   if (kind != Kind::Close && kind != Kind::Snapshot && kind != Kind::Inspect) d += " " + std::to_string(control);
@@ -159,6 +162,27 @@ class ScriptState final : public Backend {
     return box.answer;
   }
 
+  std::optional<std::string> ShowSaveFileDialog(Dialog* ownerDialog, HWND owner, const SaveFileRequest& request) override {
+    ShownFileDialog shown;
+    shown.sequence = ++sequence_;
+    shown.initialName = request.initialName;
+    shown.filter = request.filter;
+    Owner(ownerDialog, owner, shown.owner, shown.ownerTemplateId);
+    if (next_ >= actions_.size() || actions_[next_]->kind != Kind::SaveAs) {
+      std::string waiting = next_ < actions_.size() ? "the script's next action is " + actions_[next_]->Describe()
+                                                    : "the script has no action left";
+      record_.errors.push_back("a save-as dialog waits for a file name but " + waiting);
+    } else {
+      const UserScript::Action& answer = *actions_[next_++];
+      shown.chosen = answer.flag;
+      shown.path = answer.text;
+    }
+    record_.fileDialogs.push_back(shown);
+    Save();
+    if (!shown.chosen) return std::nullopt;
+    return shown.path;
+  }
+
   void Help(Dialog* ownerDialog, HWND owner, const std::string& file, UINT command, ULONG_PTR data) {
     HelpCall call;
     call.sequence = ++sequence_;
@@ -219,6 +243,9 @@ class ScriptState final : public Backend {
         return;
       case Kind::Answer:
         Error(where + " waits for its user, but no message box is shown (" + action.Describe() + ")");
+        return;
+      case Kind::SaveAs:
+        Error(where + " waits for its user, but no file dialog is shown (" + action.Describe() + ")");
         return;
       case Kind::Close:
         UserClosed(dialog);

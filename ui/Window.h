@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "ui/DialogTemplate.h"
+#include "ui/Dialogs.h"
 #include "ui/Inspection.h"
 #include "ui/WinUser.h"
 
@@ -131,6 +134,8 @@ class Backend {
   // ownerDialog is the owner when it is a dialog of the layer; owner the handle as given.
   virtual int ShowMessageBox(Dialog* ownerDialog, HWND owner, const std::string& text,
                              const std::string& caption, UINT type) = 0;
+  virtual std::optional<std::string> ShowSaveFileDialog(Dialog* ownerDialog, HWND owner,
+                                                        const SaveFileRequest& request) = 0;
   virtual RECT DesktopRect() = 0;
   virtual void CursorChanged(std::uintptr_t cursorId) = 0;
   virtual void* NativeWindow(Dialog& dialog, Control* control) = 0;

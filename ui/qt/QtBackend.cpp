@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -198,6 +201,26 @@ class QtWidgetsBackend final : public Backend {
     return Show(ownerDialog, text, caption, type);
   }
 
+  std::optional<std::string> ShowSaveFileDialog(Dialog* ownerDialog, HWND, const SaveFileRequest& request) override {
+    if (!AcquireApplication()) return std::nullopt;
+    struct Release {
+      QtWidgetsBackend& backend;
+      ~Release() { backend.ReleaseApplication(); }
+    } release{*this};
+    QWidget* parent = nullptr;
+    if (ownerDialog) {
+      auto it = windows_.find(ownerDialog);
+      if (it != windows_.end()) parent = it->second->dialog.get();
+    }
+    QFileDialog::Options options;
+    if (!request.overwritePrompt) options |= QFileDialog::DontConfirmOverwrite;
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), ToQt(request.initialName),
+                                                QtFilter(request.filter), nullptr, options);
+    if (path.isEmpty()) return std::nullopt;
+    if (request.pathMustExist && !QFileInfo(path).absoluteDir().exists()) return std::nullopt;
+    return FromQt(path);
+  }
+
   RECT DesktopRect() override {
     if (QGuiApplication::instance()) {
       if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -209,7 +232,8 @@ class QtWidgetsBackend final : public Backend {
   }
 
   void CursorChanged(std::uintptr_t cursor) override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app) || QThread::currentThread() != app->thread()) return;
     bool wait = cursor == IDC_WAIT;
     if (wait && !waitCursor_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (!wait && waitCursor_) QGuiApplication::restoreOverrideCursor();
@@ -268,6 +292,21 @@ class QtWidgetsBackend final : public Backend {
     for (const auto& c : choices)
       if (c.button == pressed) return c.id;
     return 0;
+  }
+
+  // "Text (*.TXT)| *.txt | All (*.*)| *.* ||" -> "Text (*.TXT) ( *.txt );;All (*.*) ( *.* )"
+  static QString QtFilter(const std::string& filter) {
+    QStringList parts = ToQt(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+      QString name = parts[i].trimmed();
+      QString patterns = parts[i + 1].trimmed();
+      if (name.isEmpty() || patterns.isEmpty()) break;
+      patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+      if (patterns == QLatin1String("*.*")) patterns = QStringLiteral("*");
+      filters << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
   }
 
   // Uses the application's QApplication, or makes one that lives while a window of the layer is

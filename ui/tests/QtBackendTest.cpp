@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,6 +150,21 @@ TEST_F(QtBackendTest, RealWidgetsCarryTheUsersInputToTheProcedure) {
     std::filesystem::create_directories(png.parent_path());
     EXPECT_TRUE(SaveWindowImage(d, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+
+    // A real save-as dialog, owned by this one.
+    std::string chosen = (std::filesystem::path(DVODBC_SCREENSHOT_DIR) / "saved-by-qt-test.txt").string();
+    QTimer::singleShot(0, [&] {
+      auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+      files->selectFile(QString::fromStdString(chosen));
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+    });
+    SaveFileRequest request;
+    request.initialName = "TEST.TXT";
+    request.filter = "Text (*.TXT)| *.txt | All (*.*)| *.* ||";
+    std::filesystem::remove(chosen);
+    EXPECT_EQ(GetSaveFileName(d, request), chosen);
 
     QTest::mouseClick(ok, Qt::LeftButton);
   });

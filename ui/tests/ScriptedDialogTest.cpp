@@ -312,6 +312,28 @@ TEST_F(ScriptedDialogTest, WithoutAUserTheCallsFailAsOnWindows) {
   EXPECT_EQ(record.errors.size(), 3u);
 }
 
+TEST_F(ScriptedDialogTest, SaveAsDialogsTakeTheScriptsPath) {
+  SaveFileRequest request;
+  request.initialName = "TEST.TXT";
+  request.filter = "Text (*.TXT)| *.txt | All (*.*)| *.* ||";
+  EXPECT_EQ(GetSaveFileName(nullptr, request), std::nullopt);  // nobody to ask
+
+  UserScript script;
+  script.SaveAs("/tmp/log.txt").CancelFileDialog();
+  ActiveScript active(std::move(script));
+  EXPECT_EQ(GetSaveFileName(nullptr, request), "/tmp/log.txt");
+  EXPECT_EQ(GetSaveFileName(nullptr, request), std::nullopt);
+  EXPECT_EQ(GetSaveFileName(nullptr, request), std::nullopt);  // no action left: an error
+  ScriptRecord r = active.Record();
+  ASSERT_EQ(r.fileDialogs.size(), 3u);
+  EXPECT_EQ(r.fileDialogs[0].initialName, "TEST.TXT");
+  EXPECT_EQ(r.fileDialogs[0].filter, request.filter);
+  EXPECT_TRUE(r.fileDialogs[0].chosen);
+  EXPECT_FALSE(r.fileDialogs[1].chosen);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_NE(r.errors[0].find("save-as dialog"), std::string::npos);
+}
+
 TEST_F(ScriptedDialogTest, HelpCallsAndCursorsAreRecorded) {
   UserScript script;
   ActiveScript active(std::move(script));
@@ -393,11 +415,13 @@ TEST(ScriptFileTest, ParsesEveryActionAndNamesTheBadLine) {
       "close\n"
       "snapshot\n"
       "answer yes Replace it?\n"
+      "saveas /tmp/TEST.TXT\n"
+      "cancelfile\n"
       "answer 1\r\n";
   UserScript script;
   std::string error;
   ASSERT_TRUE(ParseScript(text, script, error)) << error;
-  EXPECT_EQ(script.size(), 17u);
+  EXPECT_EQ(script.size(), 19u);
 
   struct Bad {
     const char* text;
@@ -418,6 +442,7 @@ TEST(ScriptFileTest, RecordsSurviveTheirFileFormat) {
   r.errors = {"quote \" and line\nbreak"};
   r.cursors = {IDC_WAIT, IDC_ARROW};
   r.helpCalls.push_back({3, "C:\\WIN\\DVODBSTP.HLP", HELP_INDEX, 0, OwnerKind::Dialog, 901});
+  r.fileDialogs.push_back({4, "TEST.TXT", "Text (*.TXT)| *.txt ||", OwnerKind::Dialog, 101, true, "/tmp/TEST.TXT"});
   r.messageBoxes.push_back({2, "RDB name parameter missing!", "ODBC Data Source Setup", MB_OK, OwnerKind::Dialog, 901, IDOK});
   ShownDialog d;
   d.sequence = 1;
@@ -449,6 +474,7 @@ TEST(ScriptFileTest, RecordsSurviveTheirFileFormat) {
   EXPECT_EQ(back.errors, r.errors);
   EXPECT_EQ(back.dialogs.at(0).atEnd.Control(929).items, c.items);
   EXPECT_EQ(back.helpCalls.at(0).file, "C:\\WIN\\DVODBSTP.HLP");
+  EXPECT_EQ(back.fileDialogs.at(0).path, "/tmp/TEST.TXT");
   EXPECT_FALSE(ParseRecord("not a record\n", back, error));
 }
 
