@@ -151,6 +151,13 @@ TEST_F(QtBackendTest, RealWidgetsCarryTheUsersInputToTheProcedure) {
     EXPECT_TRUE(SaveWindowImage(d, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 
+    // The wait cursor around host calls.
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    SetCursor(previous);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
     // A real save-as dialog, owned by this one.
     std::string chosen = (std::filesystem::path(DVODBC_SCREENSHOT_DIR) / "saved-by-qt-test.txt").string();
     QTimer::singleShot(0, [&] {
