@@ -30,8 +30,9 @@ constexpr const char* kDvRouter = "1 - DV/Router";
 constexpr const char* kSdkActive = "1 - SDK Active";
 constexpr const char* kNoSdk = "0 - No SDK";
 
-SetupParams& ParamsOf(HWND dialog) {
-  return *reinterpret_cast<SetupParams*>(ui::GetWindowLongPtr(dialog, DWLP_USER));
+// The SetupParams kept at WM_INITDIALOG; null for a window that is not a setup dialog.
+SetupParams* ParamsOf(HWND dialog) {
+  return reinterpret_cast<SetupParams*>(ui::GetWindowLongPtr(dialog, DWLP_USER));
 }
 
 void Box(HWND dialog, std::string_view text, std::string_view caption, UINT flags) {
@@ -220,8 +221,11 @@ BOOL SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     switch (message) {
       case WM_INITDIALOG:
+        if (lParam == 0) return FALSE;
         return OnInitDialog(dialog, *reinterpret_cast<SetupParams*>(lParam));
       case WM_COMMAND: {
+        SetupParams* params = ParamsOf(dialog);
+        if (params == nullptr) return FALSE;
         const unsigned id = LOWORD(wParam);
         const unsigned code = HIWORD(wParam);
         switch (id) {
@@ -239,7 +243,7 @@ BOOL SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             ui::EndDialog(dialog, IDCANCEL);
             return TRUE;
           case IDOK:
-            OnOk(dialog, ParamsOf(dialog));
+            OnOk(dialog, *params);
             return TRUE;
           default:
             return FALSE;

@@ -1,4 +1,5 @@
 // The shared libraries export exactly their interfaces.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,20 @@ TEST(ExportTest, TheDialogLayerExportsOnlyItsInterface) {
   for (const auto& s : symbols)
     EXPECT_TRUE(s.rfind("ui::", 0) == 0 || s.find(" for ui::") != std::string::npos) << s;
   EXPECT_EQ(DefinedDynamicSymbols("libdvui_qt.so", false), (std::set<std::string>{"DvuiQtBackend"}));
+}
+
+// The exported dialog procedure is callable by anyone: on a window that is not its dialog it
+// does nothing (and dereferences nothing).
+TEST(ExportTest, TheDialogProcedureIgnoresWindowsThatAreNotItsDialog) {
+  void* library = ::dlopen((testsupport::DistDirectory() / "libdvodbs32.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  using Procedure = int(void*, unsigned, unsigned long, long);
+  auto* procedure = reinterpret_cast<Procedure*>(::dlsym(library, "ConfigDlgProc"));
+  ASSERT_NE(procedure, nullptr);
+  void* foreign = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x10));
+  EXPECT_EQ(procedure(foreign, 0x0111 /* WM_COMMAND */, 1 /* IDOK */, 0), 0);
+  EXPECT_EQ(procedure(foreign, 0x0110 /* WM_INITDIALOG */, 0, 0), 0);
+  ::dlclose(library);
 }
 
 }  // namespace
