@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   unixodbc unixodbc-dev odbcinst
   libsqlite3-dev sqlite3
-  qt6-base-dev
+  qt6-base-dev fonts-dejavu-core
   python3 python3-pyodbc libdbd-odbc-perl
 )
 
