@@ -22,10 +22,14 @@ if(DVODBC_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A shared library that exports exactly the symbols its version script lists.
+# A shared library that exports exactly the symbols its version script lists. Every symbol must
+# be defined at link time, except under libFuzzer, where clang leaves the sanitizer runtime to
+# the executable.
 function(dv_export_map target map_file)
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${map_file} -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map_file} -Wl,-Bsymbolic)
+  if(NOT DVODBC_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map_file})
 endfunction()
 

@@ -25,6 +25,7 @@ void IsolateProcess() {
   auto rundir = g_testDir / "run";
   std::filesystem::create_directories(windir);
   std::filesystem::create_directories(rundir);
+  std::filesystem::permissions(rundir, std::filesystem::perms::owner_all);
   ::setenv("DVODBC_WINDIR", windir.c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", rundir.c_str(), 1);
   ::setenv("DVODBC_IPC_SUFFIX", g_suffix.c_str(), 1);
