@@ -385,12 +385,21 @@ void CStatement::SetText(const SQLCHAR* text, SQLINTEGER length) {
   text_ = length == SQL_NTS ? std::string(chars) : std::string(chars, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// The translator joins here: it resets the kind, parses the text into the statement's
-// translation program and delivers the host text with SetTranslatedText. Until it is part of
-// the driver, a translation is refused as not capable.
+namespace {
+
+CStatement::Translator g_translator = nullptr;
+
+}  // namespace
+
+void CStatement::SetTranslator(Translator translator) { g_translator = translator; }
+
+// Every translation starts from kind 0 and the transfer path; the translator then parses the
+// text into the statement's translation program and delivers the host text. Without a
+// translator a translation is refused as not capable.
 void CStatement::Translate() {
   ResetKind();
   translatedText_.clear();
   if (data_) data_->automaticChoice = AccessPath::Transfer;
-  Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
+  if (g_translator == nullptr) Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
+  g_translator(*this);
 }

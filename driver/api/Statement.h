@@ -134,8 +134,12 @@ class CStatement {
   SQLINTEGER TextLength() const { return textLength_; }
 
   // Translation of the text into the host's SQL. The translator delivers its output with
-  // SetTranslatedText; kind and marker count are set while it parses.
+  // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
+  // on the statement and thrown.
   void Translate();
+  using Translator = void (*)(CStatement& statement);
+  // The translator that Translate runs; null until one is installed.
+  static void SetTranslator(Translator translator);
   std::string_view TranslatedText() const { return translatedText_; }
   void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
   // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.
