@@ -358,7 +358,8 @@ void CStatement::ReleaseHostResources() noexcept {
 }
 
 void CStatement::CloseAfterTransact(SQLUSMALLINT fType) {
-  const CGetInfo* info = TheApp().GetRegistry()->GetInfoStore();
+  const CHandleRegistry* registry = TheApp().GetRegistry();
+  const CGetInfo* info = registry ? registry->GetInfoStore() : nullptr;
   if (info == nullptr) Fail(strings::kStateS1000, strings::kMsgGenericError);
   if (fType == SQL_COMMIT || fType == SQL_ROLLBACK) {
     SQLUSMALLINT behaviour =

@@ -186,7 +186,9 @@ bool CHostEngine::IsDrdaPath(const CConnection& connection) {
 }
 
 void CHostEngine::RefreshSession(const CStatement& statement) {
-  CConnection* connection = TheApp().GetRegistry()->FindConnectionOfStatement(&statement);
+  // While the driver unloads, the registry is already gone.
+  CHandleRegistry* registry = TheApp().GetRegistry();
+  CConnection* connection = registry ? registry->FindConnectionOfStatement(&statement) : nullptr;
   if (connection == nullptr) return;
   if (identity_.dataSourceName == connection->DataSourceName()) return;
   identity_.dataSourceName = connection->DataSourceName();
