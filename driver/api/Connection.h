@@ -1,8 +1,11 @@
-// The object behind an HDBC.
+// The object behind an HDBC: the connection's identity, its options, its statements and the
+// engine's data for it.
 #pragma once
 
 #include <sql.h>
+#include <sqlext.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,39 +13,147 @@
 
 #include "driver/api/ErrorRecord.h"
 #include "driver/engine/HostEngine.h"
+#include "platform/Library.h"
 
 class CEnvironment;
 class CStatement;
 
 class CConnection {
  public:
+  // Text options are kept to this many characters (SQL_MAX_OPTION_STRING_LENGTH with its NUL).
+  static constexpr std::size_t kMaxOptionText = 255;
+  // The driver's own option number for the current qualifier.
+  static constexpr SQLUSMALLINT kDriverCurrentQualifier = 65000;
+  // Keywords found by SQLDriverConnect.
+  enum SuppliedKeyword : std::uint16_t { kSuppliedDsn = 1, kSuppliedUid = 2, kSuppliedPwd = 4, kSuppliedDatabase = 8 };
+
   explicit CConnection(CEnvironment& environment);
   ~CConnection();
   CConnection(const CConnection&) = delete;
   CConnection& operator=(const CConnection&) = delete;
 
   CEnvironment& Environment() const { return environment_; }
-  bool IsConnected() const { return connected_; }
-  const std::string& DataSourceName() const { return dataSourceName_; }
 
-  // SQLTransact core for one connection.
+  // SQLConnect, SQLDisconnect and SQLTransact cores.
+  void Connect(const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID, SQLSMALLINT cbUID,
+               const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr);
+  void Disconnect();
   void Transact(SQLUSMALLINT fType);
 
+  // SQLSetConnectOption and SQLGetConnectOption cores.
+  void SetConnectOption(SQLUSMALLINT fOption, SQLULEN vParam);
+  void GetConnectOption(SQLUSMALLINT fOption, SQLPOINTER pvParam);
+
+  // SQLNativeSql core.
+  SQLRETURN NativeSql(const SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax,
+                      SQLINTEGER* pcbSqlStr);
+
+  // SQLAllocStmt and SQLFreeStmt cores. FreeStatement answers SQL_INVALID_HANDLE (without a
+  // diagnostic) for a statement that this connection does not hold.
+  void AllocStatement(SQLHSTMT* phstmt);
+  SQLRETURN FreeStatement(SQLHSTMT hstmt, SQLUSMALLINT fOption);
+  bool IsCursorNameFree(std::string_view name) const;
+
+  // Identity.
+  bool IsConnected() const { return connected_; }
+  void SetConnected(bool connected) { connected_ = connected; }
+  bool IsBrowsePending() const { return browsePending_; }
+  void SetBrowsePending(bool pending) { browsePending_ = pending; }
+  const std::string& DataSourceName() const { return dataSourceName_; }
+  const std::string& UserId() const { return userId_; }
+  const std::string& Password() const { return password_; }
+  const std::string& Server() const { return server_; }
+  const std::string& Database() const { return database_; }
+  const std::string& ApplicationName() const { return applicationName_; }
+  const std::string& OpenedDatabase() const { return openedDatabase_; }
+  HWND ApplicationWindow() const { return applicationWindow_; }
+  std::uint16_t SuppliedKeywords() const { return suppliedKeywords_; }
+  void SetDataSourceName(std::string_view dsn) { dataSourceName_ = dsn; }
+  void SetUserId(std::string_view uid) { userId_ = uid; }
+  void SetPassword(std::string_view pwd) { password_ = pwd; }
+  void SetServer(std::string_view server) { server_ = server; }
+  void SetDatabase(std::string_view database) { database_ = database; }
+  void SetSuppliedKeywords(std::uint16_t keywords) { suppliedKeywords_ = keywords; }
+
+  // The engine's data of the connection (made when it connects).
+  CConnectionData* Data() const { return data_.get(); }
+  void SetData(CEngineDataPtr<CConnectionData> data) { data_ = std::move(data); }
+
+  // Options as stored.
+  SQLULEN AccessMode() const { return accessMode_; }
+  SQLULEN Autocommit() const { return autocommit_; }
+  SQLULEN LoginTimeout() const { return loginTimeout_; }
+  const std::string& TraceFile() const { return traceFile_; }
+  const std::string& TranslateDll() const { return translateDllName_; }
+  bool HasTranslationLibrary() const { return static_cast<bool>(translationLibrary_); }
+  SQLULEN TranslateOption() const { return translateOption_; }
+  SQLULEN TxnIsolation() const { return txnIsolation_; }
+
+  // The data source's keys in ODBC.INI. ReadTranslationDll is true when the key named a library.
+  bool ReadTranslationDll();
+  void ReadLastUser();
+  void ReadDatabase();
+  void ReadServer();
+  // Write-backs of the connection's fields; a data source that the installer's target file
+  // does not define keeps the value for this session only. True when the key was written.
+  bool WriteDatabase();
+  bool WriteLastUser();
+  bool WriteServer();
+  // The application's top-level window and its title, when the process has one.
+  void FindAppWindow();
+
+  // Finishes a connect whose engine step succeeded: the connected flag, the opened database,
+  // and the identity upper-cased.
+  void CompleteConnect();
+
+  // Diagnostics.
   CErrorRecord& Error() { return error_; }
   void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
   void PostErrorText(std::string_view state, SQLINTEGER native, std::string_view message) {
     error_.SetError(state, native, message);
   }
   void ClearError() { error_.Reset(); }
+  void PostPending();
 
   // The connection's statements (owned), keyed by handle.
   const std::unordered_map<const void*, std::unique_ptr<CStatement>>& Statements() const { return statements_; }
 
  private:
+  [[noreturn]] void Fail(int stateId, int messageId);
+  // Loads a translation library by name; false (nothing loaded) on failure.
+  bool LoadTranslationLibrary(const std::string& name);
+  void FreeTranslationLibrary();
+  CStatement& NewStatement();
+  // Destroys a statement of this connection: its host resources are released while it can
+  // still be found, then it leaves the registry's index, then it goes.
+  void DestroyStatement(const void* hstmt);
+  void DestroyAllStatements();
+
   CEnvironment& environment_;
   std::unordered_map<const void*, std::unique_ptr<CStatement>> statements_;
   CErrorRecord error_;
   std::string dataSourceName_;
-  bool connected_ = false;
+  std::string userId_;
+  std::string password_;
+  std::string server_;
+  std::string database_;
+  std::string applicationName_;
+  std::string openedDatabase_;
+  HWND applicationWindow_ = nullptr;
+  std::uint16_t suppliedKeywords_ = 0;
   CEngineDataPtr<CConnectionData> data_;
+  bool browsePending_ = false;
+  bool connected_ = false;
+  SQLULEN accessMode_ = SQL_MODE_READ_WRITE;
+  SQLULEN autocommit_ = SQL_AUTOCOMMIT_ON;
+  SQLULEN loginTimeout_ = 15;
+  SQLULEN optTrace_ = SQL_OPT_TRACE_OFF;
+  std::string traceFile_ = "\\SQL.LOG";
+  platform::CLibrary translationLibrary_;
+  std::string translateDllName_;
+  SQLULEN translateOption_ = 0;
+  SQLULEN txnIsolation_ = SQL_TXN_READ_UNCOMMITTED;
+  SQLULEN quietMode_ = 0;
+  SQLULEN packetSize_ = 0;
+  SQLULEN odbcCursors_ = SQL_CUR_USE_DRIVER;
 };

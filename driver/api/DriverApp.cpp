@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sqlext.h>
+
+#include <stdexcept>
+
 #include "common/Names.h"
 #include "driver/api/GetInfo.h"
+#include "driver/api/Statement.h"
 
 namespace {
 
@@ -47,6 +52,47 @@ void CDriverApp::ExitInstance() {
   ready_ = false;
 }
 
+void CDriverApp::SetEngine(std::unique_ptr<CDriverEngine> engine) {
+  if (engine == nullptr) throw std::logic_error("the driver needs an engine");
+  if (registry_ && registry_->HasEnvironments()) throw std::logic_error("the engine is in use");
+  if (registry_) registry_->SetEngine(*engine);
+  engine_ = std::move(engine);
+}
+
+CDriverApp::AsyncStart CDriverApp::BeginAsyncCall(void* handle, int functionId) {
+  asyncDecision_ = AsyncDecision::RunNow;
+  if (functionId == SQL_API_SQLDRIVERCONNECT) return {true, SQL_SUCCESS};
+  if (functionId != SQL_API_SQLEXECDIRECT && functionId != SQL_API_SQLEXECUTE) return {true, SQL_SUCCESS};
+  if (static_cast<CStatement*>(handle)->AsyncEnable() == SQL_ASYNC_ENABLE_OFF) return {true, SQL_SUCCESS};
+  if (asyncStatement_ == nullptr) {
+    asyncStatement_ = handle;
+    asyncFunction_ = functionId;
+    asyncDecision_ = AsyncDecision::Started;
+    return {true, SQL_STILL_EXECUTING};
+  }
+  if (asyncStatement_ == handle && asyncFunction_ == functionId) {
+    asyncStatement_ = nullptr;
+    asyncFunction_ = 0;
+    asyncDecision_ = AsyncDecision::CompleteNow;
+    return {true, SQL_SUCCESS};
+  }
+  return {false, SQL_ERROR};
+}
+
+void CDriverApp::CancelAsyncCall(const void* handle, int functionId) {
+  if (asyncStatement_ == handle && asyncFunction_ == functionId) {
+    asyncStatement_ = nullptr;
+    asyncFunction_ = 0;
+  }
+}
+
+void CDriverApp::ForgetStatement(const void* hstmt) {
+  if (asyncStatement_ == hstmt) {
+    asyncStatement_ = nullptr;
+    asyncFunction_ = 0;
+  }
+}
+
 int CDriverApp::LockApi() {
   if (!semaphore_) return 1;
   return semaphore_->Lock(lockWait_) ? 0 : 1;
@@ -60,7 +106,7 @@ CHostDriverApp::CHostDriverApp() { InitInstance(); }
 
 CHostDriverApp::~CHostDriverApp() { ExitInstance(); }
 
-void CHostDriverApp::FreeHostLibraries() {}
+void CHostDriverApp::FreeHostLibraries() { HostLibraries().FreeAll(); }
 
 namespace {
 

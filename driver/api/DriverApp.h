@@ -9,6 +9,7 @@
 
 #include "driver/api/HandleRegistry.h"
 #include "driver/engine/HostEngine.h"
+#include "driver/engine/HostLibraries.h"
 #include "platform/InterProcessLock.h"
 
 class CDriverApp {
@@ -24,7 +25,26 @@ class CDriverApp {
 
   CHandleRegistry* GetRegistry() const { return registry_.get(); }
   CDriverEngine* GetEngine() const { return engine_.get(); }
-  void SetEngine(std::unique_ptr<CDriverEngine> engine) { engine_ = std::move(engine); }
+  // Replaces the engine; only while no environment exists, since every handle's engine data
+  // goes back to the engine that made it (std::logic_error otherwise).
+  void SetEngine(std::unique_ptr<CDriverEngine> engine);
+  // The host libraries loaded by name on first use.
+  CHostLibraries& HostLibraries() { return hostLibraries_; }
+
+  // The asynchronous-call slot: one execution of one statement pending per process.
+  enum class AsyncDecision { RunNow = 1, Started = 2, CompleteNow = 4 };
+  struct AsyncStart {
+    bool accepted;
+    SQLRETURN code;
+  };
+  // Decides how an SQLExecDirect (11), SQLExecute (12) or SQLDriverConnect (41) call proceeds.
+  AsyncStart BeginAsyncCall(void* handle, int functionId);
+  AsyncDecision GetAsyncState() const { return asyncDecision_; }
+  // Frees the slot when it holds exactly this handle and function.
+  void CancelAsyncCall(const void* handle, int functionId);
+  // A statement that goes frees the slot it holds.
+  void ForgetStatement(const void* hstmt);
+  const void* PendingAsyncStatement() const { return asyncStatement_; }
 
   // False when start-up failed; every export then fails.
   bool IsReady() const { return ready_; }
@@ -42,6 +62,10 @@ class CDriverApp {
   std::chrono::milliseconds lockWait_{30000};
   std::unique_ptr<CDriverEngine> engine_;  // the engine's one owner
   std::unique_ptr<CHandleRegistry> registry_;
+  CHostLibraries hostLibraries_;
+  const void* asyncStatement_ = nullptr;
+  int asyncFunction_ = 0;
+  AsyncDecision asyncDecision_ = AsyncDecision::RunNow;
   bool ready_ = false;
 };
 

@@ -4,6 +4,9 @@
 #include "common/TraceLibrary.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/ExportSupport.h"
+#include "driver/api/GetInfo.h"
+#include "driver/api/ODBCException.h"
+#include "driver/api/StringTable.h"
 #include "driver/api/TraceMasking.h"
 
 namespace {
@@ -20,7 +23,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC hdbc, SQLCHAR* szDSN, SQLSMAL
     ConnectTrace(hdbc, szDSN, cbDSN, szUID, cbUID, szAuthStr ? AsSql(masked) : nullptr, cbAuthStr);
   };
   return RunOnConnection(SQL_API_SQLCONNECT, hdbc, TraceScope::Global, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        Dbc(hdbc).Connect(szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr);
+        return SQL_SUCCESS;
+      },
       .traceAtEntry = false,
       .onSuccess = [&](bool) {
         DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
@@ -97,14 +103,20 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnSt
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC hdbc) {
   return RunOnConnection(SQL_API_SQLDISCONNECT, hdbc, TraceScope::Connection, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        Dbc(hdbc).Disconnect();
+        return SQL_SUCCESS;
+      },
       .notices = [&] { UndoMapHdbc2DSN(hdbc); },
   });
 }
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLPOINTER pvParam) {
   return RunOnConnection(SQL_API_SQLGETCONNECTOPTION, hdbc, TraceScope::Global, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        Dbc(hdbc).GetConnectOption(fOption, pvParam);
+        return SQL_SUCCESS;
+      },
       .exitTrace = [&] {
         if (pvParam == nullptr) return;
         if (fOption == SQL_OPT_TRACEFILE || fOption == SQL_TRANSLATE_DLL || fOption == SQL_CURRENT_QUALIFIER)
@@ -118,14 +130,20 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLGetConnectOption(SQLHDBC hdbc, SQLUSMALLINT f
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLSetConnectOption(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLULEN vParam) {
   return RunOnConnection(SQL_API_SQLSETCONNECTOPTION, hdbc, TraceScope::Global, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        Dbc(hdbc).SetConnectOption(fOption, vParam);
+        return SQL_SUCCESS;
+      },
       .entryTrace = [&] { ConnectOptionTrace(fOption, vParam); },
   });
 }
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
   return RunOnConnection(SQL_API_SQLGETFUNCTIONS, hdbc, TraceScope::Connection, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        GetFunctions(Dbc(hdbc), fFunction, pfExists);
+        return SQL_SUCCESS;
+      },
       .entryTrace = [&] { GetFunctionsInTrace(fFunction); },
       .exitTrace = [&] { GetFunctionsOutTrace(fFunction, pfExists); },
   });
@@ -134,7 +152,14 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunc
 DVODBC_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoValue,
                                            SQLSMALLINT cbInfoValueMax, SQLSMALLINT* pcbInfoValue) {
   return RunOnConnection(SQL_API_SQLGETINFO, hdbc, TraceScope::Connection, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] {
+        const CGetInfo* store = TheApp().GetRegistry()->GetInfoStore();
+        if (store == nullptr) {
+          Dbc(hdbc).PostError(strings::kStateS1000, 0, strings::kMsgGetInfoObjectMissing);
+          throw CODBCException(SQL_ERROR);
+        }
+        return store->GetInfoValue(&Dbc(hdbc), fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
+      },
       .entryTrace = [&] { GetInfoInTrace(fInfoType, cbInfoValueMax); },
       .exitTrace = [&] { GetInfoOutTrace(fInfoType, rgbInfoValue, pcbInfoValue); },
   });
@@ -143,7 +168,7 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType,
 DVODBC_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn,
                                              SQLCHAR* szSqlStr, SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
   return RunOnConnection(SQL_API_SQLNATIVESQL, hdbc, TraceScope::Connection, {
-      .core = NotCapableOnConnection(hdbc),
+      .core = [&] { return Dbc(hdbc).NativeSql(szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr); },
       .entryTrace = [&] { NativeSqlInTrace(szSqlStrIn, cbSqlStrIn, cbSqlStrMax); },
       .exitTrace = [&] { NativeSqlOutTrace(szSqlStr, pcbSqlStr); },
   });

@@ -83,7 +83,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
       .traceHandle = hdbc,
       .checkKind = HandleCheck::Connection,
       .checkHandle = hdbc,
-      .core = [&]() -> SQLRETURN { ThrowNotCapable(Dbc(hdbc)); },
+      .core = [&] {
+        Dbc(hdbc).AllocStatement(phstmt);
+        return SQL_SUCCESS;
+      },
       .onSuccess = [&](bool traced) {
         if (traced) {
           HSTMTTrace(*phstmt);
@@ -104,7 +107,7 @@ SQLRETURN FreeStmtCall(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
         owner = TheApp().GetRegistry()->FindConnectionOfStatement(hstmt);
         return owner ? SQL_SUCCESS : SQL_INVALID_HANDLE;
       },
-      .core = [&]() -> SQLRETURN { ThrowNotCapable(Stmt(hstmt)); },
+      .core = [&] { return owner->FreeStatement(hstmt, fOption); },
       .traceHandleAtEntry = false,
       .entryTrace = [&] { FreeStmtTrace(hstmt, fOption); },
       .notices = [&] {

@@ -5,7 +5,10 @@
 DVODBC_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                                            SQLLEN cbValueMax, SQLLEN* pcbValue) {
   return RunOnStatement(SQL_API_SQLBINDCOL, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).BindCol(icol, fCType, rgbValue, cbValueMax, pcbValue);
+        return SQL_SUCCESS;
+      },
       .traceHandleAtEntry = false,
       .entryTrace = [&] { BindColTrace(hstmt, icol, fCType, rgbValue, cbValueMax, pcbValue); },
   });
@@ -16,7 +19,11 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ip
                                                  SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                                                  SQLLEN* pcbValue) {
   return RunOnStatement(SQL_API_SQLBINDPARAMETER, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).BindParameter(ipar, fParamType, fCType, fSqlType, cbColDef, ibScale, rgbValue, cbValueMax,
+                                  pcbValue);
+        return SQL_SUCCESS;
+      },
       .traceHandleAtEntry = false,
       .entryTrace = [&] {
         BindParamTrace(hstmt, ipar, fParamType, fCType, fSqlType, cbColDef, ibScale, rgbValue, cbValueMax, pcbValue);
@@ -63,7 +70,7 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT hstmt) {
 DVODBC_EXPORT SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax,
                                                  SQLSMALLINT* pcbCursor) {
   return RunOnStatement(SQL_API_SQLGETCURSORNAME, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] { return Stmt(hstmt).GetCursorName(szCursor, cbCursorMax, pcbCursor); },
       .traceHandleAtEntry = false,
       .entryTrace = [&] { GetCursorInTrace(hstmt, cbCursorMax); },
       .exitTrace = [&] { GetCursorOutTrace(szCursor, pcbCursor); },
@@ -95,7 +102,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
   return RunOnStatement(SQL_API_SQLSETCURSORNAME, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).SetCursorName(szCursor, cbCursor);
+        return SQL_SUCCESS;
+      },
       .traceHandleAtEntry = false,
       .entryTrace = [&] { SetCursorTrace(hstmt, szCursor, cbCursor); },
   });
@@ -109,7 +119,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQ
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT fOption, SQLPOINTER pvParam) {
   return RunOnStatement(SQL_API_SQLGETSTMTOPTION, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).GetStmtOption(fOption, pvParam);
+        return SQL_SUCCESS;
+      },
       .exitTrace = [&] {
         if (pvParam) StmtOptionTrace(fOption, *static_cast<SQLULEN*>(pvParam));
       },
@@ -119,7 +132,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT fO
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT fOption, SQLULEN vParam) {
   return RunOnStatement(SQL_API_SQLSETSTMTOPTION, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).SetStmtOption(fOption, vParam);
+        return SQL_SUCCESS;
+      },
       .traceLockFailure = false,
       .entryTrace = [&] { StmtOptionTrace(fOption, vParam); },
   });
@@ -182,7 +198,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar)
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {
   return RunOnStatement(SQL_API_SQLPARAMOPTIONS, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).ParamOptions(crow, pirow);
+        return SQL_SUCCESS;
+      },
       .entryTrace = [&] { ParamOptionsTrace(crow, pirow); },
   });
 }
@@ -198,7 +217,10 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW irow, SQ
 DVODBC_EXPORT SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency, SQLLEN crowKeyset,
                                                     SQLUSMALLINT crowRowset) {
   return RunOnStatement(SQL_API_SQLSETSCROLLOPTIONS, hstmt, {
-      .core = NotCapableOnStatement(hstmt),
+      .core = [&] {
+        Stmt(hstmt).SetScrollOptions(fConcurrency, crowKeyset, crowRowset);
+        return SQL_SUCCESS;
+      },
       .entryTrace = [&] { SetScrollOptionsTrace(fConcurrency, crowKeyset, crowRowset); },
   });
 }

@@ -22,7 +22,12 @@ constexpr std::size_t kMaxCopiedMessage = 511;
 
 }  // namespace
 
-CHandleRegistry::CHandleRegistry(CDriverEngine& engine) : engine_(engine) {}
+CHandleRegistry::CHandleRegistry(CDriverEngine& engine) : engine_(&engine) {}
+
+bool CHandleRegistry::HasEnvironments() const {
+  std::lock_guard lock(mutex_);
+  return !environments_.empty();
+}
 
 CHandleRegistry::~CHandleRegistry() {
   infoStore_.reset();
@@ -37,7 +42,7 @@ CHandleRegistry::~CHandleRegistry() {
 void CHandleRegistry::AllocEnv(SQLHENV* phenv) {
   if (phenv == nullptr) throw CODBCException(SQL_INVALID_HANDLE);
   *phenv = nullptr;
-  auto environment = std::make_unique<CEnvironment>(*this, engine_);
+  auto environment = std::make_unique<CEnvironment>(*this, *engine_);
   CEnvironment* raw = environment.get();
   {
     std::lock_guard lock(mutex_);

@@ -40,6 +40,10 @@ class CHandleRegistry {
                      SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg,
                      int* messageLength = nullptr);
 
+  bool HasEnvironments() const;
+  // The engine that new environments get their engine data from.
+  void SetEngine(CDriverEngine& engine) { engine_ = &engine; }
+
   void SetInfoStore(std::unique_ptr<CGetInfo> store);
   CGetInfo* GetInfoStore() const { return infoStore_.get(); }
 
@@ -61,7 +65,7 @@ class CHandleRegistry {
 
   CEnvironment* OwnEnvironmentOf(const void* hdbc) const;  // needs mutex_
 
-  CDriverEngine& engine_;
+  CDriverEngine* engine_;
   // Guards the three maps: SQLError runs without the API lock.
   mutable std::mutex mutex_;
   std::unordered_map<const void*, EnvironmentEntry> environments_;

@@ -1,34 +1,219 @@
-// The object behind an HSTMT.
+// The object behind an HSTMT: what the application told the statement (text, options, cursor
+// name, bindings), what translation derived from the text, and the progress of its result.
 #pragma once
 
 #include <sql.h>
+#include <sqlext.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "driver/api/Bindings.h"
 #include "driver/api/ErrorRecord.h"
 #include "driver/engine/HostEngine.h"
 
 class CConnection;
 
+// What a statement's text is. Kinds 2 to 15 and 30 to 32 are refused by the read-only engine.
+enum StatementKind : std::int16_t {
+  kKindNone = 0,
+  kKindQuery = 1,
+  kKindInsert = 2,
+  kKindDelete = 3,
+  kKindCreateTable = 4,
+  kKindCreateView = 5,
+  kKindCreateIndex = 6,
+  kKindDropTable = 7,
+  kKindDropView = 8,
+  kKindDropIndex = 9,
+  kKindUpdate = 10,
+  kKindCreateCollection = 11,
+  kKindDropCollection = 12,
+  kKindGrant = 13,
+  kKindRevoke = 14,
+  kKindExtensionCall = 15,
+  kKindTablesQualifiers = 16,
+  kKindTablesOwners = 17,
+  kKindTablesTables = 18,
+  kKindTablesTypes = 19,
+  kKindColumns = 20,
+  kKindStatistics = 21,
+  kKindTablePrivileges = 22,
+  kKindColumnPrivileges = 23,
+  kKindSpecialColumns = 24,
+  kKindPrimaryKeys = 25,
+  kKindForeignKeys = 26,
+  kKindProcedures = 27,
+  kKindProcedureColumns = 28,
+  kKindGetTypeInfo = 29,
+  kKindAlterTable = 30,
+  kKindUnused = 31,
+  kKindCall = 32,
+};
+
 class CStatement {
  public:
+  // States of a statement's life (0 while it is destroyed).
+  enum State : std::int16_t { kDestroyed = 0, kAllocated = 1, kPrepared = 2, kNeedData = 3, kExecuted = 4 };
+
+  static constexpr std::size_t kMaxCursorName = 31;
+  static constexpr unsigned kMaxParameterNumber = 255;
+
   explicit CStatement(CConnection& connection);
   ~CStatement();
   CStatement(const CStatement&) = delete;
   CStatement& operator=(const CStatement&) = delete;
 
-  CConnection& Connection() const { return connection_; }
+  CConnection& Connection() const { return *connection_; }
   CStatementData* Data() const { return data_.get(); }
+  void SetData(CEngineDataPtr<CStatementData> data) { data_ = std::move(data); }
+  CDriverEngine* Engine() const { return engine_; }
 
+  // Diagnostics.
   CErrorRecord& Error() { return error_; }
   void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
   void PostErrorText(std::string_view state, SQLINTEGER native, std::string_view message) {
     error_.SetError(state, native, message);
   }
   void ClearError() { error_.Reset(); }
+  void PostPending();  // the pending pair that every operation starts with
+
+  // Statement options (SQLSetStmtOption, SQLGetStmtOption).
+  void SetStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
+  SQLULEN GetStmtOption(SQLUSMALLINT fOption);
+  void GetStmtOption(SQLUSMALLINT fOption, SQLPOINTER pvParam);
+  void SetScrollOptions(SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, SQLUSMALLINT crowRowset);
+  void ParamOptions(SQLULEN crow, SQLULEN* pirow);
+
+  SQLULEN AsyncEnable() const { return asyncEnable_; }
+  SQLULEN BindType() const { return bindType_; }
+  SQLULEN MaxRows() const { return maxRows_; }
+  SQLULEN CursorType() const { return cursorType_; }
+  SQLULEN Concurrency() const { return concurrency_; }
+  SQLULEN RowsetSize() const { return rowsetSize_; }
+  SQLULEN UseBookmarks() const { return useBookmarks_; }
+  SQLULEN ParamSetCount() const { return paramSetCount_; }
+  SQLULEN* ParamSetIndex() const { return paramSetIndex_; }
+
+  // Cursor names.
+  void SetCursorName(const SQLCHAR* szCursor, SQLSMALLINT cbCursor);
+  SQLRETURN GetCursorName(SQLCHAR* szCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor);
+  const std::string& CursorName() const { return cursorName_; }
+  void MakeDefaultCursorName();
+  void ClearCursorName() { cursorName_.clear(); }
+  // Another statement of the same connection, holding a query, whose cursor name is the given
+  // name upper-cased (the name is upper-cased in place); null when there is none.
+  CStatement* FindStatementByCursorName(std::string& name) const;
+
+  // Bindings.
+  void BindCol(SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
+  void BindParameter(SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType, SQLSMALLINT fSqlType,
+                     SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                     SQLLEN* pcbValue);
+  void UnbindColumns() { columns_.clear(); }
+  void ResetParams() { params_.clear(); }
+  // The binding of column icol or parameter ipar (1-based); null when not bound.
+  CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const;
+  CParamBinding* ParamBinding(SQLUSMALLINT ipar) const;
+  std::size_t ColumnBindingSlots() const { return columns_.size(); }
+  std::size_t ParamBindingSlots() const { return params_.size(); }
+
+  // Closing: the engine closes the host cursor, then the statement forgets its result.
+  void CloseCursor();
+  // After a transaction: the cursor behaviours that SQLGetInfo reports decide what is closed.
+  void CloseAfterTransact(SQLUSMALLINT fType);
+  // Closes what the statement holds on the host before it is dropped; failures do not stop the drop.
+  void ReleaseHostResources() noexcept;
+
+  // The statement's text (kept as a copy of the application's text) and its length argument.
+  void SetText(const SQLCHAR* text, SQLINTEGER length);
+  const std::string& Text() const { return text_; }
+  SQLINTEGER TextLength() const { return textLength_; }
+
+  // Translation of the text into the host's SQL. The translator delivers its output with
+  // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
+  // on the statement and thrown.
+  void Translate();
+  using Translator = void (*)(CStatement& statement);
+  // The translator that Translate runs; null until one is installed.
+  static void SetTranslator(Translator translator);
+  std::string_view TranslatedText() const { return translatedText_; }
+  void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
+  // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.
+  void SetKindOnce(std::int16_t kind) {
+    if (kind_ == kKindNone) kind_ = kind;
+  }
+  void SetKind(std::int16_t kind) { kind_ = kind; }
+  void ResetKind() { kind_ = kKindNone; }
+  std::int16_t Kind() const { return kind_; }
+  std::int16_t ParameterMarkerCount() const { return parameterMarkerCount_; }
+  void SetParameterMarkerCount(std::int16_t count) { parameterMarkerCount_ = count; }
+
+  // Progress of the result.
+  std::int16_t GetState() const { return state_; }
+  void SetState(std::int16_t state) { state_ = state; }
+  std::int16_t ResultColumnCount() const { return resultColumnCount_; }
+  void SetResultColumnCount(std::int16_t count) { resultColumnCount_ = count; }
+  bool IsCursorOpen() const { return cursorOpen_ != 0; }
+  void SetCursorOpen(bool open) { cursorOpen_ = open ? 1 : 0; }
+  SQLLEN RowCount() const { return rowCount_; }
+  std::int32_t FetchedRows() const { return fetchedRows_; }
+  void SetFetchedRows(std::int32_t rows) { fetchedRows_ = rows; }
+  std::int32_t CurrentRow() const { return currentRow_; }
+  void SetCurrentRow(std::int32_t row) { currentRow_ = row; }
+  std::int32_t CurrentDataAtExecParameter() const { return currentDataAtExecParameter_; }
+  void SetCurrentDataAtExecParameter(std::int32_t index) { currentDataAtExecParameter_ = index; }
+  std::int32_t RowsetFirstRow() const { return rowsetFirstRow_; }
+  std::int32_t RowsetLastRow() const { return rowsetLastRow_; }
+  void SetRowset(std::int32_t first, std::int32_t last) {
+    rowsetFirstRow_ = first;
+    rowsetLastRow_ = last;
+  }
+  std::int16_t ScrollPosition() const { return scrollPosition_; }
+  void SetScrollPosition(std::int16_t marker) { scrollPosition_ = marker; }
 
  private:
-  CConnection& connection_;
+  [[noreturn]] void Fail(int stateId, int messageId, SQLRETURN code = SQL_ERROR);
+  void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
+
   CErrorRecord error_;
+  std::int16_t kind_ = kKindNone;
+  SQLLEN rowCount_ = -1;
+  std::int16_t resultColumnCount_ = -1;
+  std::int32_t cursorOpen_ = 0;
+  std::int32_t fetchedRows_ = 0;
+  std::int32_t currentDataAtExecParameter_ = -1;
+  std::vector<std::unique_ptr<CParamBinding>> params_;  // element ipar-1; gaps are null
+  std::string translatedText_;
   CEngineDataPtr<CStatementData> data_;
+  std::int32_t currentRow_ = 0;
+  std::string text_;
+  SQLINTEGER textLength_ = 0;
+  std::int32_t rowsetFirstRow_ = -1;
+  std::int32_t rowsetLastRow_ = -1;
+  std::int16_t scrollPosition_ = -1;
+  std::vector<std::unique_ptr<CColumnBinding>> columns_;  // element icol-1; gaps are null
+  CDriverEngine* engine_;
+  std::string cursorName_;
+  CConnection* connection_;
+  std::int16_t parameterMarkerCount_ = 0;
+  SQLULEN asyncEnable_ = SQL_ASYNC_ENABLE_OFF;
+  SQLULEN bindType_ = SQL_BIND_BY_COLUMN;
+  SQLULEN maxLength_ = 0;
+  SQLULEN noScan_ = SQL_NOSCAN_OFF;
+  SQLULEN queryTimeout_ = 0;
+  SQLULEN maxRows_ = 0;
+  SQLULEN cursorType_ = SQL_CURSOR_FORWARD_ONLY;
+  SQLULEN concurrency_ = SQL_CONCUR_READ_ONLY;
+  SQLULEN keysetSize_ = 0;
+  SQLULEN rowsetSize_ = 1;
+  SQLULEN simulateCursor_ = SQL_SC_NON_UNIQUE;
+  SQLULEN retrieveData_ = SQL_RD_ON;
+  SQLULEN useBookmarks_ = SQL_UB_OFF;
+  SQLULEN paramSetCount_ = 1;
+  SQLULEN* paramSetIndex_ = nullptr;
+  std::int16_t state_ = kAllocated;
 };

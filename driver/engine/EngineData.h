@@ -1,35 +1,90 @@
-// The engine's data kept beside each environment, connection and statement.
+// The engine's data kept beside each environment, connection and statement, made and destroyed
+// through the engine's six data operations.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 class CEnvironment;
 class CConnection;
 class CStatement;
 
+// How a statement reaches the host.
+enum class AccessPath : std::int16_t {
+  Automatic = 0,
+  Drda = 1,
+  Transfer = 2,
+  RemoteSql = 3,  // never produced: the remote-SQL interface is not available
+};
+
 class CEnvironmentData {
  public:
-  explicit CEnvironmentData(CEnvironment& environment) : environment_(environment) {}
-  CEnvironment& Environment() const { return environment_; }
+  explicit CEnvironmentData(CEnvironment& environment) : environment_(&environment) {}
+  CEnvironment& Environment() const { return *environment_; }
 
  private:
-  CEnvironment& environment_;
+  CEnvironment* environment_;
 };
 
+// One per connected connection; the data source's keys as read when it connected.
 class CConnectionData {
  public:
-  explicit CConnectionData(CConnection& connection) : connection_(connection) {}
-  CConnection& Connection() const { return connection_; }
+  explicit CConnectionData(CConnection& connection) : connection_(&connection) {}
+  ~CConnectionData() { Reset(); }
+  CConnectionData(const CConnectionData&) = delete;
+  CConnectionData& operator=(const CConnectionData&) = delete;
+
+  CConnection& Connection() const { return *connection_; }
+
+  // Every field to the value it has while no data source is attached.
+  void Reset();
+
+  std::int16_t appcBufferLength = 0;
+  AccessPath configuredAccessPath = AccessPath::Automatic;
+  // Package and isolation word ("transaction word"): chooses the package of the DRDA connect;
+  // 0 or less means the connection has no transactions.
+  std::int16_t packageWord = 0;
+  std::int32_t requestBufferLength = 0;
+  std::int32_t readOnly = 1;
+  std::int32_t sdk = 0;             // start the settings program at connect when not 0
+  std::uint32_t drdaLinkHandle = 0;  // written by DRDA_Connect
+  std::int32_t hostCodePage = 65535;  // the host CCSID
+  std::string rdbName;
+  std::uint16_t routerKind = 1;
+  std::string luAlias;  // upper-case
 
  private:
-  CConnection& connection_;
+  CConnection* connection_;
 };
 
+// One per statement, for the statement's life.
 class CStatementData {
  public:
-  CStatementData(CConnection& connection, CStatement& statement) : connection_(connection), statement_(statement) {}
-  CConnection& Connection() const { return connection_; }
-  CStatement& Statement() const { return statement_; }
+  CStatementData(CConnection& connection, CStatement& statement) : connection_(&connection), statement_(&statement) {}
+  CStatementData(const CStatementData&) = delete;
+  CStatementData& operator=(const CStatementData&) = delete;
+
+  CConnection& Connection() const { return *connection_; }
+  CStatement& Statement() const { return *statement_; }
+
+  // The effective path: the configured one, or the automatic choice when that is Automatic;
+  // false (nothing written) for a configured value that names no path.
+  bool GetAccessPath(AccessPath& path, std::int32_t& bufferLength) const;
+
+  std::int32_t noMoreRows = 0;  // the result is known to be empty
+  std::uint16_t drdaSection = 0;  // the statement's DRDA section; 0 when none is open
+  std::int32_t preparedAtPrepare = 0;
+  std::int32_t transferRequest = -1;  // the open transfer request; -1 when none
+  std::int32_t transferDescribedAtPrepare = 0;
+  AccessPath configuredAccessPath = AccessPath::Automatic;
+  AccessPath automaticChoice = AccessPath::Transfer;
+  std::int32_t requestBufferLength = 0;
+  std::string catalogQualifier;
+  std::string catalogOwner;
+  std::string catalogName;
+  std::int16_t extensionKind = 0;
 
  private:
-  CConnection& connection_;
-  CStatement& statement_;
+  CConnection* connection_;
+  CStatement* statement_;
 };

@@ -1,8 +1,13 @@
 /* An ODBC 3 application in C: connects to a data source through the driver manager and prints
-   every diagnostic it gets, one line each: "call|state|native|message". */
+   every diagnostic it gets, one line each: "call|state|native|message". Before connecting it
+   asks for an information type and sets a connection attribute; once connected it prints the
+   driver's SQLGetInfo answers for the types named after the password ("name=value" lines;
+   texts as they are, numbers in decimal) and whether the driver manager offers SQLDescribeParam. */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 static void PrintDiagnostics(const char* call, SQLSMALLINT type, SQLHANDLE handle) {
   SQLCHAR state[6], message[512];
@@ -11,6 +16,45 @@ static void PrintDiagnostics(const char* call, SQLSMALLINT type, SQLHANDLE handl
   for (SQLSMALLINT i = 1;
        SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) == SQL_SUCCESS; ++i)
     printf("%s|%s|%d|%s\n", call, state, (int)native, message);
+}
+
+/* Information types answered as text; every other type is a number of the given width. */
+static int IsTextType(int type) {
+  switch (type) {
+    case SQL_DATA_SOURCE_NAME: case SQL_DRIVER_NAME: case SQL_DRIVER_VER: case SQL_ODBC_VER:
+    case SQL_ROW_UPDATES: case SQL_SERVER_NAME: case SQL_SEARCH_PATTERN_ESCAPE: case SQL_DATABASE_NAME:
+    case SQL_DBMS_NAME: case SQL_DBMS_VER: case SQL_ACCESSIBLE_TABLES: case SQL_ACCESSIBLE_PROCEDURES:
+    case SQL_PROCEDURES: case SQL_DATA_SOURCE_READ_ONLY: case SQL_EXPRESSIONS_IN_ORDERBY:
+    case SQL_IDENTIFIER_QUOTE_CHAR: case SQL_MULT_RESULT_SETS: case SQL_MULTIPLE_ACTIVE_TXN:
+    case SQL_OUTER_JOINS: case SQL_OWNER_TERM: case SQL_PROCEDURE_TERM: case SQL_QUALIFIER_NAME_SEPARATOR:
+    case SQL_QUALIFIER_TERM: case SQL_TABLE_TERM: case SQL_USER_NAME: case SQL_ODBC_SQL_OPT_IEF:
+    case SQL_DRIVER_ODBC_VER: case SQL_COLUMN_ALIAS: case SQL_KEYWORDS: case SQL_ORDER_BY_COLUMNS_IN_SELECT:
+    case SQL_SPECIAL_CHARACTERS: case SQL_MAX_ROW_SIZE_INCLUDES_LONG: case SQL_NEED_LONG_DATA_LEN:
+    case SQL_LIKE_ESCAPE_CLAUSE:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+static void PrintInfo(SQLHDBC dbc, int type) {
+  union {
+    char text[512];
+    SQLUSMALLINT u16;
+    SQLUINTEGER u32;
+  } value;
+  SQLSMALLINT length = 0;
+  memset(&value, 0, sizeof value);
+  SQLRETURN rc = SQLGetInfo(dbc, (SQLUSMALLINT)type, &value, sizeof value, &length);
+  if (!SQL_SUCCEEDED(rc)) {
+    printf("%d=rc%d\n", type, rc);
+    PrintDiagnostics("SQLGetInfo", SQL_HANDLE_DBC, dbc);
+  } else if (IsTextType(type)) {
+    printf("%d=%s\n", type, value.text);
+  } else {
+    /* 16-bit answers have length 2, 32-bit ones length 4. */
+    printf("%d=%lu\n", type, length == 2 ? (unsigned long)value.u16 : (unsigned long)value.u32);
+  }
 }
 
 int main(int argc, char** argv) {
@@ -22,10 +66,25 @@ int main(int argc, char** argv) {
   if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) return 2;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   if (SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) != SQL_SUCCESS) return 3;
-  SQLRETURN rc = SQLConnect(dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)uid, SQL_NTS, (SQLCHAR*)pwd, SQL_NTS);
+
+  char name[64] = "";
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &length);
+  printf("SQLGetInfo(before)=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLGetInfo(before)", SQL_HANDLE_DBC, dbc);
+  rc = SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)30, 0);
+  printf("SQLSetConnectAttr(before)=%d\n", rc);
+
+  rc = SQLConnect(dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)uid, SQL_NTS, (SQLCHAR*)pwd, SQL_NTS);
   printf("SQLConnect=%d\n", rc);
   if (rc != SQL_SUCCESS) PrintDiagnostics("SQLConnect", SQL_HANDLE_DBC, dbc);
-  if (SQL_SUCCEEDED(rc)) SQLDisconnect(dbc);
+  if (SQL_SUCCEEDED(rc)) {
+    for (int i = 4; i < argc; ++i) PrintInfo(dbc, atoi(argv[i]));
+    SQLUSMALLINT exists = SQL_FALSE;
+    SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &exists);
+    printf("SQLDescribeParam=%d\n", exists);
+    SQLDisconnect(dbc);
+  }
   printf("SQLFreeHandle(DBC)=%d\n", SQLFreeHandle(SQL_HANDLE_DBC, dbc));
   printf("SQLFreeHandle(ENV)=%d\n", SQLFreeHandle(SQL_HANDLE_ENV, env));
   return 0;

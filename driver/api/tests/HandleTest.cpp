@@ -123,10 +123,11 @@ TEST_F(HandleTest, SQLErrorReadsOneRecordOnce) {
   SQLHDBC hdbc;
   ASSERT_EQ(d.SQLAllocConnect(henv, &hdbc), SQL_SUCCESS);
   ASSERT_EQ(d.SQLFreeEnv(henv), SQL_ERROR);  // S1010 on the environment
-  ASSERT_EQ(d.SQLConnect(hdbc, (SQLCHAR*)"X", SQL_NTS, (SQLCHAR*)"U", SQL_NTS, (SQLCHAR*)"P", SQL_NTS), SQL_ERROR);
+  // An information request on a connection that is not open leaves 08003 on the connection.
+  ASSERT_EQ(d.SQLGetInfo(hdbc, SQL_DRIVER_NAME, nullptr, 0, nullptr), SQL_ERROR);
 
   // hdbc given: the connection's record, never the environment's.
-  EXPECT_EQ(d.Diagnostic(henv, hdbc, nullptr), "S1C00|0|[Dorvane][DV/DVODBC] Driver not capable");
+  EXPECT_EQ(d.Diagnostic(henv, hdbc, nullptr), "08003|0|[Dorvane][DV/DVODBC] Connection not open");
   SQLCHAR state[6] = "xxxxx";
   SQLINTEGER native = 7;
   SQLCHAR message[64] = "untouched";
@@ -148,7 +149,7 @@ TEST_F(HandleTest, SQLErrorCopiesBoundedByTheCallersBuffer) {
   ASSERT_EQ(d.SQLAllocEnv(&henv), SQL_SUCCESS);
   SQLHDBC hdbc;
   ASSERT_EQ(d.SQLAllocConnect(henv, &hdbc), SQL_SUCCESS);
-  const std::string full = "[Dorvane][DV/DVODBC] Driver not capable";
+  const std::string full = "[Dorvane][DV/DVODBC] Connection not open";
   const auto n = static_cast<SQLSMALLINT>(full.size());
   struct Case {
     SQLSMALLINT max;
@@ -159,7 +160,7 @@ TEST_F(HandleTest, SQLErrorCopiesBoundedByTheCallersBuffer) {
                         Case{n, SQL_SUCCESS_WITH_INFO, full.substr(0, n - 1)},
                         Case{1, SQL_SUCCESS_WITH_INFO, ""},
                         Case{0, SQL_SUCCESS, "untouched"}}) {
-    ASSERT_EQ(d.SQLConnect(hdbc, (SQLCHAR*)"X", SQL_NTS, (SQLCHAR*)"U", SQL_NTS, (SQLCHAR*)"P", SQL_NTS), SQL_ERROR);
+    ASSERT_EQ(d.SQLGetInfo(hdbc, SQL_DRIVER_NAME, nullptr, 0, nullptr), SQL_ERROR);
     char message[100] = "untouched";
     SQLSMALLINT length = -1;
     EXPECT_EQ(d.SQLError(nullptr, hdbc, nullptr, nullptr, nullptr, reinterpret_cast<SQLCHAR*>(message), c.max, &length),

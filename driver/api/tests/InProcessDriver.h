@@ -1,0 +1,125 @@
+// The driver's code run inside the test process, with an engine whose connect succeeds, so
+// that connections open and statements can be made without a host.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "driver/api/Connection.h"
+#include "driver/api/DriverApp.h"
+#include "driver/api/ODBCException.h"
+#include "driver/api/Statement.h"
+#include "driver/api/StringTable.h"
+#include "tests/support/OdbcConfig.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace inprocess {
+
+// The host engine with a connect that opens without a host and counters for what reaches it.
+class CTestEngine : public CHostEngine {
+ public:
+  void Connect(CConnection& connection, std::string_view, std::string_view, std::string_view) override {
+    ++connects;
+    connection.SetData({});
+    connection.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(connection)));
+    if (failConnect) {
+      connection.PostError(strings::kStateS1000, -1, strings::kNoMessage);
+      throw CODBCException(SQL_ERROR);
+    }
+    TakeIdentity(connection);
+  }
+  void Disconnect(CConnection&) override { ++disconnects; }
+  void CloseCursor(CStatement& statement) override {
+    ++closes;
+    if (failClose) {
+      statement.PostError(strings::kStateS1000, -1, strings::kNoMessage);
+      throw CODBCException(SQL_ERROR);
+    }
+  }
+  void Transact(CConnection&, SQLUSMALLINT) override { ++transacts; }
+  CStatementData* CreateStatementData(CConnection& c, CStatement& s) override {
+    ++statementDataMade;
+    return CHostEngine::CreateStatementData(c, s);
+  }
+  void DestroyStatementData(CStatementData* data) override {
+    if (data) ++statementDataDestroyed;
+    CHostEngine::DestroyStatementData(data);
+  }
+
+  bool failConnect = false;
+  bool failClose = false;
+  int connects = 0, disconnects = 0, closes = 0, transacts = 0;
+  int statementDataMade = 0, statementDataDestroyed = 0;
+};
+
+// The first diagnostic of a handle as "STATE|native|message", or "" when none.
+inline std::string Diagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[1024] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLError(henv, hdbc, hstmt, state, &native, message, sizeof message, &length);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return "";
+  return std::string(reinterpret_cast<char*>(state)) + "|" + std::to_string(native) + "|" +
+         reinterpret_cast<char*>(message);
+}
+
+// The installer keeps what it read for a while; a write through it forgets that, so files
+// changed behind its back are read again.
+inline void ForgetInstallerCache() {
+  std::string scratch = (testsupport::TestDirectory() / "installer-scratch.ini").string();
+  SQLWritePrivateProfileString("scratch", nullptr, nullptr, scratch.c_str());
+}
+
+inline SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
+// An environment and a connection; Open() connects it to the data source TEST.
+class CDriverFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto engine = std::make_unique<CTestEngine>();
+    engine_ = engine.get();
+    TheApp().SetEngine(std::move(engine));
+    DataSource("TEST", {{"Database", "qiws"}, {"Server", "host1"}, {"LastUser", "lastuser"}});
+    ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    if (Dbc().IsConnected()) SQLDisconnect(hdbc_);
+    SQLFreeConnect(hdbc_);
+    SQLFreeEnv(henv_);
+    TheApp().SetEngine(std::make_unique<CHostEngine>());
+  }
+
+  void DataSource(const std::string& name, const std::map<std::string, std::string>& keys = {}) {
+    config_.AddDataSource(name, keys);
+    ForgetInstallerCache();
+  }
+
+  void Open(const char* dsn = "TEST", const char* uid = "user", const char* pwd = "secret") {
+    ASSERT_EQ(SQLConnect(hdbc_, Sql(dsn), SQL_NTS, Sql(uid), SQL_NTS, Sql(pwd), SQL_NTS), SQL_SUCCESS)
+        << Diagnostic(nullptr, hdbc_, nullptr);
+  }
+  SQLHSTMT NewStatement() {
+    SQLHSTMT hstmt = nullptr;
+    EXPECT_EQ(SQLAllocStmt(hdbc_, &hstmt), SQL_SUCCESS) << Diagnostic(nullptr, hdbc_, nullptr);
+    return hstmt;
+  }
+  CConnection& Dbc() const { return *static_cast<CConnection*>(hdbc_); }
+  static CStatement& Stmt(SQLHSTMT h) { return *static_cast<CStatement*>(h); }
+  std::string DbcDiagnostic() const { return Diagnostic(nullptr, hdbc_, nullptr); }
+  static std::string StmtDiagnostic(SQLHSTMT h) { return Diagnostic(nullptr, nullptr, h); }
+
+  testsupport::COdbcConfig config_;
+  CTestEngine* engine_ = nullptr;
+  SQLHENV henv_ = nullptr;
+  SQLHDBC hdbc_ = nullptr;
+};
+
+}  // namespace inprocess

@@ -1,0 +1,74 @@
+#include "driver/engine/DataSourceKeys.h"
+
+#include <odbcinst.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "common/Names.h"
+
+namespace {
+
+const std::string kOdbcIni(names::kOdbcIni);
+
+bool BreaksLines(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// The installer's configuration mode, set for the life of the object and then restored.
+class CConfigModeScope {
+ public:
+  explicit CConfigModeScope(UWORD mode) {
+    if (!SQLGetConfigMode(&saved_)) saved_ = ODBC_BOTH_DSN;
+    SQLSetConfigMode(mode);
+  }
+  ~CConfigModeScope() { SQLSetConfigMode(saved_); }
+  CConfigModeScope(const CConfigModeScope&) = delete;
+  CConfigModeScope& operator=(const CConfigModeScope&) = delete;
+
+ private:
+  UWORD saved_ = ODBC_BOTH_DSN;
+};
+
+// The file the installer writes "ODBC.INI" to: the system file in system mode, the user's otherwise.
+UWORD WriteTargetMode() {
+  UWORD mode = ODBC_BOTH_DSN;
+  if (!SQLGetConfigMode(&mode)) mode = ODBC_BOTH_DSN;
+  return mode == ODBC_SYSTEM_DSN ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+}
+
+bool SectionHasKeys(const std::string& section) {
+  std::vector<char> keys(1024, '\0');
+  int n = SQLGetPrivateProfileString(section.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()),
+                                     kOdbcIni.c_str());
+  return n > 0 && keys[0] != '\0';
+}
+
+}  // namespace
+
+std::string ReadDataSourceString(std::string_view dataSourceName, std::string_view key, std::size_t maxChars) {
+  if (dataSourceName.empty() || key.empty() || BreaksLines(dataSourceName)) return {};
+  std::string section(dataSourceName), entry(key);
+  std::vector<char> buffer(maxChars + 1, '\0');
+  int n = SQLGetPrivateProfileString(section.c_str(), entry.c_str(), "", buffer.data(),
+                                     static_cast<int>(buffer.size()), kOdbcIni.c_str());
+  if (n <= 0) return {};
+  buffer.back() = '\0';
+  std::string value(buffer.data());
+  if (value.size() > maxChars) value.resize(maxChars);
+  return value;
+}
+
+bool IsDataSourceInWriteTarget(std::string_view dataSourceName) {
+  if (dataSourceName.empty() || BreaksLines(dataSourceName)) return false;
+  CConfigModeScope scope(WriteTargetMode());
+  return SectionHasKeys(std::string(dataSourceName));
+}
+
+bool WriteDataSourceString(std::string_view dataSourceName, std::string_view key, std::string_view value) {
+  if (dataSourceName.empty() || key.empty() || BreaksLines(dataSourceName) || BreaksLines(key) || BreaksLines(value) ||
+      key.find('=') != std::string_view::npos || dataSourceName.find_first_of("[]") != std::string_view::npos)
+    return false;
+  CConfigModeScope scope(WriteTargetMode());
+  std::string section(dataSourceName), entry(key), text(value);
+  if (!SectionHasKeys(section)) return false;
+  return SQLWritePrivateProfileString(section.c_str(), entry.c_str(), text.c_str(), kOdbcIni.c_str()) != 0;
+}
