@@ -2,9 +2,15 @@
 #include "driver/api/DriverApp.h"
 #include "driver/api/ExportSupport.h"
 #include "platform/WinTypes.h"
+#include "ui/Dialogs.h"
 
-// Sets the engine's wait cursor; the window layer has no cursor to set without a window.
-DVODBC_EXPORT BOOL DoNothing(void) { return TRUE; }
+// Sets the engine's wait cursor (before the first connection none is recorded, which hides the
+// cursor).
+DVODBC_EXPORT BOOL DoNothing(void) {
+  CDriverEngine* engine = TheApp().GetEngine();
+  ui::SetCursor(static_cast<HCURSOR>(engine ? engine->RecordedWaitCursor() : nullptr));
+  return TRUE;
+}
 
 DVODBC_EXPORT void LoadDebugVariables(void) {
   if (CDriverEngine* engine = TheApp().GetEngine()) engine->ReloadDebugVariables();

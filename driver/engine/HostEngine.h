@@ -19,6 +19,10 @@ class CDriverEngine {
  public:
   virtual ~CDriverEngine() = default;
 
+  // The wait cursor recorded when a connection last opened (null before the first one); the
+  // export DoNothing sets it.
+  virtual void* RecordedWaitCursor() const { return nullptr; }
+
   // Connections.
   virtual void FillSystemList(HWND dialog) = 0;
   virtual void Connect(CConnection& connection, std::string_view dsn, std::string_view uid, std::string_view pwd) = 0;

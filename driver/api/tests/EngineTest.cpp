@@ -2,6 +2,9 @@
 // path, and the operations whose host library is not there.
 #include <gtest/gtest.h>
 
+#include "ui/Script.h"
+#include "ui/WinUser.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -168,7 +171,6 @@ class HostEngineTest : public testing::Test {
     ::unsetenv("DVODBC_LIBDIR");
     config_.AddDataSource("TEST", {{"TranslationDLL", ""}});
     inprocess::ForgetInstallerCache();
-    ClearShownMessageBoxes();
     ASSERT_EQ(SQLAllocEnv(&henv_), SQL_SUCCESS);
     ASSERT_EQ(SQLAllocConnect(henv_, &hdbc_), SQL_SUCCESS);
   }
@@ -182,16 +184,19 @@ class HostEngineTest : public testing::Test {
 };
 
 TEST_F(HostEngineTest, ConnectWithoutTheDrdaLibraryShowsTheLoadBoxAndFails) {
+  ui::UserScript script;
+  script.Answer(IDOK).Answer(IDOK);
+  ui::ActiveScript user(std::move(script));
   for (int attempt = 1; attempt <= 2; ++attempt) {
     EXPECT_EQ(SQLConnect(hdbc_, Sql("TEST"), SQL_NTS, Sql("u"), SQL_NTS, Sql("p"), SQL_NTS), SQL_ERROR);
     EXPECT_EQ(inprocess::Diagnostic(nullptr, hdbc_, nullptr), "S1000|-1|");
     // Every attempt tries the library again, and says so.
-    auto boxes = ShownMessageBoxes();
+    auto boxes = user.Record().messageBoxes;
     ASSERT_EQ(boxes.size(), static_cast<std::size_t>(attempt));
     EXPECT_EQ(boxes.back().caption, "DV/ODBC_32 DRDA LIBRARY Error!");
     EXPECT_EQ(boxes.back().text, "Tried unsuccessfully to load VQDRDA32.DLL");
-    EXPECT_EQ(boxes.back().owner, nullptr);
-    EXPECT_EQ(boxes.back().type, 0u);
+    EXPECT_EQ(boxes.back().owner, ui::OwnerKind::None);
+    EXPECT_EQ(boxes.back().flags, 0u);
   }
   const CConnection& c = *static_cast<CConnection*>(hdbc_);
   EXPECT_FALSE(c.IsConnected());

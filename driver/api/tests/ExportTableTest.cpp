@@ -35,3 +35,21 @@ TEST(ExportTableTest, DynamicSymbolsAreExactlyTheExportTable) {
 }
 
 }  // namespace
+
+#include "tests/support/DriverLibrary.h"
+#include "ui/Script.h"
+
+namespace {
+
+TEST(OtherExportsTest, DoNothingSetsTheRecordedWaitCursorAndAnswersTrue) {
+  testsupport::CDriverLibrary d;
+  ui::ActiveScript user{ui::UserScript()};
+  auto* doNothing = d.Bind<int()>("DoNothing");
+  EXPECT_EQ(doNothing(), 1);
+  // Before the first connection no cursor is recorded: the cursor is hidden.
+  EXPECT_EQ(user.Record().cursors, std::vector<std::uintptr_t>{0});
+  auto* asyncWndProc = d.Bind<LRESULT(HWND, UINT, WPARAM, LPARAM)>("AsyncWndProc");
+  EXPECT_EQ(asyncWndProc(nullptr, 0x0010, 0, 0), 0);
+}
+
+}  // namespace
