@@ -319,7 +319,7 @@ void Locate(sqlite3_context* c, int argc, sqlite3_value** v) {
 
 void Fn(sqlite3* db, const char* name, int argc, void (*f)(sqlite3_context*, int, sqlite3_value**),
         void* data = nullptr, bool deterministic = true) {
-  int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+  int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0);
   sqlite3_create_function_v2(db, name, argc, flags, data, f, nullptr, nullptr, nullptr);
 }
 
