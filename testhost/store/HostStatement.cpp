@@ -20,7 +20,7 @@ const std::set<std::string>& AllowedFunctions() {
     std::set<std::string> s = {"typeof", "length"};
     const char* fns[] = {"abs", "acos", "asin", "atan", "atan2", "atanh", "cos", "cosh", "sin", "sinh", "tan", "tanh",
                          "sqrt", "exp", "ln", "log10", "power", "avg", "count", "max", "min", "sum", "coalesce",
-                         "lower", "upper", "nullif", "round", "ltrim", "rtrim", "substr", "instr"};
+                         "lower", "upper", "nullif", "round", "ltrim", "rtrim", "substr", "instr", "like"};
     for (const char* f : fns) s.insert(f);
     return s;
   }();

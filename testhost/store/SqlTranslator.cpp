@@ -340,7 +340,14 @@ TranslatedStatement CTranslator::Run() {
   else if (w == "REVOKE") kind_ = StatementKind::Revoke;
   else if (w == "DECLARE") kind_ = StatementKind::DeclareCursor;
   else if (w.empty()) throw sqlcodes::Syntax(t_[first].text, "SELECT INSERT UPDATE DELETE GRANT");
-  else kind_ = StatementKind::NotSupported;
+  else {
+    // Statements the host knows but does not run here; any other word is not SQL.
+    static const std::set<std::string> known = {"CREATE", "DROP", "ALTER", "SET", "CALL", "COMMIT", "ROLLBACK",
+                                                "LOCK", "LABEL", "COMMENT", "RENAME", "CONNECT", "RELEASE",
+                                                "DESCRIBE", "EXECUTE", "PREPARE", "OPEN", "CLOSE", "FETCH"};
+    if (!known.count(w)) throw sqlcodes::Syntax(w, "SELECT INSERT UPDATE DELETE GRANT");
+    kind_ = StatementKind::NotSupported;
+  }
   st.kind = kind_;
   if (kind_ == StatementKind::Grant || kind_ == StatementKind::Revoke) {
     ParseGrant(st);
@@ -503,6 +510,8 @@ TranslatedStatement CTranslator::Run() {
       }
     }
   }
+  if (stack_.back().afterTable) AfterTable(t_.size(), stack_.back());
+  if (stack_.back().expectTable) throw sqlcodes::Syntax("<END-OF-STATEMENT>", "table name");
   if (stack_.size() != 1) throw sqlcodes::Syntax("<END-OF-STATEMENT>", ")");
   if (collectingItems_) throw sqlcodes::Syntax("<END-OF-STATEMENT>", "FROM");
   if (!topFrom_.empty()) topFromDone_ = true;
@@ -941,7 +950,8 @@ void CTranslator::TypeSelectList(TranslatedStatement& st) {
       alias = t_[e - 1].text;
       end = e - 2;
     } else if (e >= b + 2 && IsName(e - 1) && !IsOp(e - 2, ".") && !IsOp(e - 2, "(") && !IsOp(e - 2, ",") &&
-               !(At(e - 2)->kind == K::Operator && At(e - 2)->text != ")")) {
+               !(At(e - 2)->kind == K::Operator && At(e - 2)->text != ")") &&
+               !(At(e - 2)->kind == K::Identifier && (IsKeyword(*At(e - 2)) || At(e - 2)->text == "CONCAT"))) {
       alias = t_[e - 1].text;
       end = e - 1;
     }
