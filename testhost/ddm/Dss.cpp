@@ -95,16 +95,24 @@ void CReplyChain::Add(DssType type, std::uint16_t correlator, std::vector<std::u
 std::vector<std::vector<std::uint8_t>> CReplyChain::Finish() {
   std::vector<std::vector<std::uint8_t>> out;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
-    const Part& p = parts_[i];
+    Part& p = parts_[i];
     std::uint8_t format = static_cast<std::uint8_t>(p.type);
     if (i + 1 < parts_.size()) {
       format |= kChained;
       if (parts_[i + 1].correlator == p.correlator) format |= kSameCorrelator;
     }
-    std::vector<std::uint8_t> dss;
     std::size_t first = std::min(p.body.size(), kMaxDssSegment - kDssHeader);
     bool more = first < p.body.size();
     std::size_t ll = kDssHeader + first;
+    if (!more) {
+      // One segment: the header goes in front of the body it already has.
+      const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll), kDssMagic, format,
+                                     static_cast<std::uint8_t>(p.correlator >> 8), static_cast<std::uint8_t>(p.correlator)};
+      parts_[i].body.insert(parts_[i].body.begin(), std::begin(header), std::end(header));
+      out.push_back(std::move(parts_[i].body));
+      continue;
+    }
+    std::vector<std::uint8_t> dss;
     dss.reserve(p.body.size() + kDssHeader + 2 * (p.body.size() / kMaxDssSegment + 1));
     dss.push_back(static_cast<std::uint8_t>((ll >> 8) | (more ? 0x80 : 0)));
     dss.push_back(static_cast<std::uint8_t>(ll));

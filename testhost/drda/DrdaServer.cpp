@@ -253,8 +253,7 @@ void CDrdaSession::ProcessChain(const std::vector<std::uint8_t>& bytes) {
     frames[0][6] = 0x7F;
     frames[0][7] = 0xF0;
   }
-  for (const auto& f : frames) conv_.SendRecord(f);
-  conv_.SendTurn();
+  conv_.SendReply(frames);
   if (fatal) {
     conv_.Deallocate(true);
     throw wire::CLinkEnded("syntax error in the request stream");
@@ -316,11 +315,12 @@ void CDrdaSession::ReplyMessage(cp::CodePoint rm, std::uint16_t svrcod, const st
 }
 
 void CDrdaSession::ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> data) {
-  CObjectWriter w;
-  w.Begin(object);
-  w.Bytes(data);
-  w.End();
-  reply_.Add(DssType::Object, correlator_, w.Take());
+  std::size_t ll = data.size() + 4;
+  if (ll > ddm::kMaxDssSegment) throw std::length_error("reply object longer than 32767 bytes");
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll),
+                                 static_cast<std::uint8_t>(object >> 8), static_cast<std::uint8_t>(object)};
+  data.insert(data.begin(), std::begin(header), std::end(header));
+  reply_.Add(DssType::Object, correlator_, std::move(data));
 }
 
 void CDrdaSession::ReplySqlca(const fdoca::Sqlca* ca) {

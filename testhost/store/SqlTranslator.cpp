@@ -181,7 +181,8 @@ std::size_t CTranslator::TableReference(std::size_t i, Frame& f) {
   if (!IsName(i)) throw sqlcodes::Syntax(At(i) ? At(i)->text : "<END-OF-STATEMENT>", "table name");
   std::string library = names_.defaultLibrary, name = t_[i].text;
   std::size_t next = i + 1;
-  if ((IsOp(next, ".") || IsOp(next, "/")) && IsName(next + 1)) {
+  auto word = At(next + 1);
+  if ((IsOp(next, ".") || IsOp(next, "/")) && word && (word->kind == K::Identifier || word->kind == K::Delimited)) {
     library = name;
     name = t_[next + 1].text;
     next += 2;
@@ -229,6 +230,10 @@ std::size_t CTranslator::Identifier(std::size_t i, Frame& f) {
   const std::string& w = tok.text;
   if (f.castType) {
     Emit(w);
+    return i + 1;
+  }
+  if (IsOp(i - 1, ".")) {  // after a qualifier every word is a name
+    Emit(Quote(tok));
     return i + 1;
   }
   // Special registers.

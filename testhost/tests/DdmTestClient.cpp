@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -219,6 +220,8 @@ CDdmTestClient::CDdmTestClient(std::uint16_t port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("cannot connect to the test host");
+  int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 CDdmTestClient::~CDdmTestClient() {
@@ -244,11 +247,20 @@ AllocateResult CDdmTestClient::Allocate(const std::string& user, const std::stri
 }
 
 void CDdmTestClient::Send(const Bytes& chain) {
+  // DATA frames of at most 512 bytes and the TURN, written at once.
+  Bytes out;
   for (std::size_t pos = 0; pos < chain.size(); pos += 512) {
     std::size_t n = std::min<std::size_t>(512, chain.size() - pos);
-    appcwire::WriteFrame(fd_, appcwire::MakeData({chain.data() + pos, n}));
+    Bytes f = appcwire::EncodeFrame(appcwire::MakeData({chain.data() + pos, n}));
+    out.insert(out.end(), f.begin(), f.end());
   }
-  appcwire::WriteFrame(fd_, appcwire::MakeTurn());
+  Bytes turn = appcwire::EncodeFrame(appcwire::MakeTurn());
+  out.insert(out.end(), turn.begin(), turn.end());
+  for (std::size_t pos = 0; pos < out.size();) {
+    ssize_t n = ::send(fd_, out.data() + pos, out.size() - pos, MSG_NOSIGNAL);
+    if (n <= 0) throw std::runtime_error("send failed");
+    pos += static_cast<std::size_t>(n);
+  }
 }
 
 std::vector<appcwire::Frame> CDdmTestClient::ReceiveFrames(std::chrono::milliseconds timeout, bool* ended) {

@@ -38,6 +38,8 @@ class CConversation {
 
   void Send(const appcwire::Frame& frame);  // throws CLinkEnded when the link is gone
   void SendRecord(std::span<const std::uint8_t> record) { Send(appcwire::MakeData(record)); }
+  // One reply: a DATA frame per record and the TURN, written together without copying.
+  void SendReply(const std::vector<std::vector<std::uint8_t>>& records);
   void SendTurn() { Send(appcwire::MakeTurn()); }
   void Deallocate(bool abend);
   void Close();
