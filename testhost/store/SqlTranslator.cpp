@@ -174,8 +174,8 @@ std::size_t CTranslator::TableReference(std::size_t i, Frame& f) {
       inner.expectTable = true;
     }
     Emit("(");
-    stack_.push_back(inner);
     f.derivedTable = true;
+    stack_.push_back(inner);  // f is not used after this: the push may move the frames
     return i + 1;
   }
   if (!IsName(i)) throw sqlcodes::Syntax(At(i) ? At(i)->text : "<END-OF-STATEMENT>", "table name");
@@ -344,7 +344,7 @@ TranslatedStatement CTranslator::Run() {
   else if (w == "GRANT") kind_ = StatementKind::Grant;
   else if (w == "REVOKE") kind_ = StatementKind::Revoke;
   else if (w == "DECLARE") kind_ = StatementKind::DeclareCursor;
-  else if (w.empty()) throw sqlcodes::Syntax(t_[first].text, "SELECT INSERT UPDATE DELETE GRANT");
+  else if (w.empty()) throw sqlcodes::Syntax(At(first) ? At(first)->text : "<END-OF-STATEMENT>", "SELECT INSERT UPDATE DELETE GRANT");
   else {
     // Statements the host knows but does not run here; any other word is not SQL.
     static const std::set<std::string> known = {"CREATE", "DROP", "ALTER", "SET", "CALL", "COMMIT", "ROLLBACK",
