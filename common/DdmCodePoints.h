@@ -125,4 +125,28 @@ inline constexpr CodePoint STRDELAP = 0x2426;
 inline constexpr CodePoint ISODATFMT = 0x2429;
 inline constexpr CodePoint ISOTIMFMT = 0x242E;
 
+// Used by the test host
+inline constexpr CodePoint SYNERRCD = 0x114A;
+inline constexpr CodePoint PRCCNVCD = 0x113F;
+inline constexpr CodePoint SPVNAM = 0x115D;
+inline constexpr CodePoint VRSNAM = 0x1144;
+inline constexpr CodePoint CCSIDDBC = 0x119D;
+inline constexpr CodePoint CCSIDMBC = 0x119E;
+inline constexpr CodePoint PRDDTA = 0x2104;
+inline constexpr CodePoint RDBCMTOK = 0x2105;
+inline constexpr CodePoint DECPRC = 0x2106;
+inline constexpr CodePoint OUTEXP = 0x2111;
+inline constexpr CodePoint SQLSTTNBR = 0x2117;
+inline constexpr CodePoint BNDCHKEXS = 0x211B;
+inline constexpr CodePoint RDBRLSOPT = 0x2129;
+inline constexpr CodePoint BNDEXPOPT = 0x2130;
+inline constexpr CodePoint PKGOWNID = 0x2131;
+inline constexpr CodePoint NBRROW = 0x213A;
+inline constexpr CodePoint MAXBLKEXT = 0x2141;
+inline constexpr CodePoint TYPSQLDA = 0x2146;
+inline constexpr CodePoint QRYROWSET = 0x2156;
+inline constexpr CodePoint QRYINSID = 0x215B;
+inline constexpr CodePoint SQLATTR = 0x2450;
+inline constexpr CodePoint LMTBLKPRC = 0x2417;
+
 }  // namespace ddm

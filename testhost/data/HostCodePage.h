@@ -1,0 +1,46 @@
+// Text conversion between the host's EBCDIC code page and the UTF-8 text kept in storage.
+// Each single-byte EBCDIC page maps one to one onto Latin-1; characters outside Latin-1 become
+// the EBCDIC substitute character.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace testhost {
+
+class CHostCodePage {
+ public:
+  // The page of a CCSID (37, 273, 280, 285, 297, 500, 871, ...). Throws std::runtime_error when
+  // iconv does not know it.
+  static std::shared_ptr<const CHostCodePage> ForCcsid(std::uint16_t ccsid);
+
+  std::uint16_t Ccsid() const { return ccsid_; }
+  std::uint8_t Blank() const { return fromLatin1_[' ']; }
+
+  // UTF-8 text to EBCDIC, appended.
+  void AppendEbcdic(std::string_view utf8, std::vector<std::uint8_t>& out) const;
+  // The same, cut or blank-padded to exactly `width` bytes.
+  void AppendEbcdicPadded(std::string_view utf8, std::size_t width, std::vector<std::uint8_t>& out) const;
+  std::vector<std::uint8_t> ToEbcdic(std::string_view utf8) const;
+  // EBCDIC to UTF-8.
+  std::string ToUtf8(std::span<const std::uint8_t> ebcdic) const;
+
+  CHostCodePage(std::uint16_t ccsid, const platform::ByteTable& fromLatin1, const platform::ByteTable& toLatin1)
+      : ccsid_(ccsid), fromLatin1_(fromLatin1), toLatin1_(toLatin1) {}
+
+ private:
+  std::uint16_t ccsid_;
+  platform::ByteTable fromLatin1_;
+  platform::ByteTable toLatin1_;
+};
+
+// Number of characters (code points) of a UTF-8 text; the host's lengths count characters.
+std::size_t Utf8Length(std::string_view utf8);
+
+}  // namespace testhost

@@ -1,0 +1,92 @@
+#include "testhost/host/HostConfig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/Profile.h"
+#include "testhost/data/HostCodePage.h"
+
+namespace testhost {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool HostName(const std::string& s, std::size_t max) {
+  if (s.empty() || s.size() > max) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '#' || c == '$' || c == '@';
+  });
+}
+
+}  // namespace
+
+HostConfig LoadHostConfig(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) throw std::runtime_error("cannot read host configuration " + file.string());
+  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    throw std::runtime_error("host configuration " + file.string() +
+                             " holds passwords: it must belong to you and be readable by nobody else (chmod 600)");
+  std::string path = file.string();
+  auto read = [&](const char* section, const char* key) { return platform::ReadProfileString(path, section, key); };
+  HostConfig c;
+  if (auto v = read("Host", "SystemName")) c.systemName = Upper(*v);
+  c.rdbName = c.systemName;
+  if (auto v = read("Host", "RdbName")) c.rdbName = Upper(*v);
+  if (auto v = read("Host", "ProductId")) c.productId = Upper(*v);
+  try {
+    if (auto v = read("Host", "Ccsid")) c.ccsid = static_cast<std::uint16_t>(std::stoul(*v));
+    if (auto v = read("Host", "Port")) {
+      unsigned long port = std::stoul(*v);
+      if (port > 65535) throw std::invalid_argument("port");
+      c.port = static_cast<std::uint16_t>(port);
+    }
+    if (auto v = read("Host", "IdleTimeoutSeconds")) c.idleTimeout = std::chrono::seconds(std::stoul(*v));
+  } catch (const std::exception&) {
+    throw std::runtime_error("host configuration " + path + ": a number is not valid");
+  }
+  if (auto v = read("Host", "Database")) {
+    std::filesystem::path db = *v;
+    c.databasePath = *v == ":memory:" || db.is_absolute() ? *v : (file.parent_path() / db).string();
+  }
+  if (auto v = read("Host", "Modes")) {
+    c.modes.clear();
+    std::string m;
+    for (char ch : *v + ",") {
+      if (ch == ',') {
+        while (!m.empty() && m.back() == ' ') m.pop_back();
+        if (!m.empty()) c.modes.push_back(Upper(m));
+        m.clear();
+      } else if (ch != ' ' || !m.empty()) {
+        m.push_back(ch);
+      }
+    }
+  }
+  if (auto v = read("Host", "SampleLibrary")) c.sampleLibrary = *v != "0";
+  for (const auto& key : platform::ReadProfileKeys(path, "Users"))
+    if (auto pw = read("Users", key.c_str())) c.users.push_back({Upper(key), *pw});
+  ValidateHostConfig(c);
+  return c;
+}
+
+void ValidateHostConfig(const HostConfig& c) {
+  if (!HostName(c.systemName, 8)) throw std::invalid_argument("system name must be 1-8 of A-Z 0-9 _ # $ @: " + c.systemName);
+  if (!HostName(c.rdbName, 18)) throw std::invalid_argument("RDB name must be 1-18 of A-Z 0-9 _ # $ @: " + c.rdbName);
+  if (c.productId.size() != 8) throw std::invalid_argument("product id must have 8 characters: " + c.productId);
+  CHostCodePage::ForCcsid(c.ccsid);  // throws for an unknown CCSID
+  if (c.users.empty()) throw std::invalid_argument("the host needs at least one user");
+  for (const auto& u : c.users) {
+    if (!HostName(u.name, 10)) throw std::invalid_argument("user name must be 1-10 of A-Z 0-9 _ # $ @: " + u.name);
+    if (u.password.empty() || u.password.size() > 128) throw std::invalid_argument("user " + u.name + " needs a password");
+  }
+  for (const auto& m : c.modes)
+    if (!HostName(m, 8)) throw std::invalid_argument("mode name not valid: " + m);
+}
+
+}  // namespace testhost
