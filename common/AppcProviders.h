@@ -54,6 +54,9 @@ inline constexpr std::uint16_t kStatePendingDeallocate = 6;
 inline constexpr std::uint16_t kStateInvalid = 7;
 
 inline constexpr std::uint32_t kNoConversation = 0xFFFFFFFFu;
+// The stand-ins number conversations in two ranges, so that an IBM-interface conversation and a
+// WinAPPC one of the same process never have the same identifier (it is the DRDA handle).
+inline constexpr std::uint32_t kFirstWinAppcConversation = 0x40000001u;
 
 // EHNAPPC_QuerySystems fills at most this many names of 10 bytes (NUL-padded).
 inline constexpr std::size_t kMaxSystems = 32;

@@ -37,7 +37,10 @@ CDrdaClientApp& App() {
 }
 
 CDrdaClientApp::CDrdaClientApp() {
+  // What the exit still uses is made first, so that it is destroyed after this object.
   Requester();
+  AppcProviders();
+  CcsidTableCacheSize();
   StartTraces();
 }
 
@@ -128,13 +131,13 @@ CDrdaConnection* CDrdaClientApp::CreateConnection(const CConnectArguments& a, st
                         nullptr, session, a.luAlias, a.ccsid);
     e.SetDrdaCode(drdaerr::kRegisteringConnection);
     std::int32_t h = static_cast<std::int32_t>(c->ConversationId());
-    CDrdaConnection* raw = c.get();
-    try {
-      AddConnection(h, std::move(c), a);
-    } catch (const CDRDAException&) {
-      raw->Deallocate(2);
-      throw;
+    if (registry_.count(h)) {
+      // Never two connections under one handle: the new conversation is given up.
+      c->Deallocate(2);
+      throw CDRDAException(drdaerr::kHandleInUse);
     }
+    CDrdaConnection* raw = c.get();
+    AddConnection(h, std::move(c), a);
     *handle = h;
     return raw;
   } catch (...) {

@@ -258,15 +258,19 @@ TEST_F(StatementTest, QueriesEndedByErrorsOrStalledFail) {
 }
 
 TEST_F(StatementTest, ReceiveThatNeverCompletesEndsAfterTheTimeLimit) {
-  options = {{"ReceiveTimeoutMs", "300"}};
-  InstallHost(&host, options);
+  // A conversation allocated with a short time limit.
+  InstallHost(&host, {{"ReceiveTimeoutMs", "300"}});
+  CConnectArgs a;
+  a.userId = "USER2";
+  std::int32_t h = -1;
+  ASSERT_EQ(Connect(&h, a), 0);
   host.script = [](const CRequest&) {
     CReply r;
     r.hang = true;
     return r;
   };
   std::int16_t section = 0;
-  EXPECT_EQ(Drda().PrepareSelect(h_, "SELECT 1", &section, nullptr), 262);
+  EXPECT_EQ(Drda().PrepareSelect(h, "SELECT 1", &section, nullptr), 262);
   EXPECT_EQ(Drda().LastError(), "DRDA PrepareSql Error\r\n(262) DRDA SQL Prepare Error");
 }
 

@@ -235,7 +235,7 @@ std::uint16_t CConversationCore::State() const {
 
 std::uint32_t CConversationTable::Add(std::unique_ptr<CConversationCore> conversation) {
   std::uint32_t id = next_++;
-  if (next_ == appc::kNoConversation) next_ = 1;  // 4 billion conversations later
+  if (next_ == appc::kNoConversation) next_ = first_;  // billions of conversations later
   conversations_[id] = std::move(conversation);
   return id;
 }

@@ -81,9 +81,10 @@ class CConversationCore {
 };
 
 // The conversations of one stand-in library in this process. Identifiers start at 1, are never
-// 0 or 0xFFFFFFFF and are never given out twice.
+// 0 or 0xFFFFFFFF and are never given out twice; each library numbers from its own start.
 class CConversationTable {
  public:
+  explicit CConversationTable(std::uint32_t first) : next_(first), first_(first) {}
   std::uint32_t Add(std::unique_ptr<CConversationCore> conversation);
   CConversationCore* Find(std::uint32_t id);
   void Remove(std::uint32_t id);
@@ -93,7 +94,8 @@ class CConversationTable {
  private:
   std::mutex mutex_;
   std::map<std::uint32_t, std::unique_ptr<CConversationCore>> conversations_;
-  std::uint32_t next_ = 1;
+  std::uint32_t next_;
+  std::uint32_t first_;
 };
 
 // Opens the channel for a host system named in APPC.INI; null and the failure's codes when the

@@ -51,8 +51,9 @@ std::optional<CHostTables> BuildHostTables(std::uint16_t ccsid, const char* pcCo
 }
 
 const CHostTables* CachedHostTables(std::uint16_t ccsid, const char* pcCodePage) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::uint16_t, std::string>, std::unique_ptr<CHostTables>> cache;
+  // Never destroyed: callers keep pointers into the tables for as long as the process runs.
+  static std::mutex& mutex = *new std::mutex;
+  static auto& cache = *new std::map<std::pair<std::uint16_t, std::string>, std::unique_ptr<CHostTables>>;
   std::lock_guard lock(mutex);
   auto key = std::make_pair(ccsid, std::string(pcCodePage));
   auto it = cache.find(key);

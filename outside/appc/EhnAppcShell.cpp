@@ -22,9 +22,10 @@ constexpr std::uint8_t kProviderKind = 1;
 constexpr std::uint8_t kProviderKind = 3;
 #endif
 
+// Never destroyed: the DRDA library may still end its conversations while the process exits.
 CConversationTable& Conversations() {
-  static CConversationTable table;
-  return table;
+  static CConversationTable* table = new CConversationTable(1);
+  return *table;
 }
 
 IInProcessHost*& InProcessHost() {

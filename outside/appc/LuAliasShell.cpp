@@ -34,9 +34,10 @@ struct CLuAliasState {
   appc::AppcProc appcEntry = nullptr;
 };
 
+// Never destroyed: the DRDA library releases its sessions while the process exits.
 CLuAliasState& State() {
-  static CLuAliasState state;
-  return state;
+  static CLuAliasState* state = new CLuAliasState;
+  return *state;
 }
 
 std::string Key(const char* alias) {

@@ -16,9 +16,10 @@ namespace {
 
 using namespace appcstandin;
 
+// Never destroyed: the DRDA library may still end its conversations while the process exits.
 CConversationTable& Conversations() {
-  static CConversationTable table;
-  return table;
+  static CConversationTable* table = new CConversationTable(appc::kFirstWinAppcConversation);
+  return *table;
 }
 
 IInProcessHost*& InProcessHost() {
