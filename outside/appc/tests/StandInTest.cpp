@@ -122,7 +122,8 @@ struct CEhnAppc {
   std::vector<std::uint8_t> ReceiveAll(std::uint32_t id, std::uint16_t maxLength, std::uint16_t* rc,
                                        std::vector<std::uint8_t>* whats = nullptr) {
     std::vector<std::uint8_t> got;
-    for (int i = 0; i < 1000; ++i) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
       std::uint8_t buffer[4096], what = 0, rts = 0;
       std::uint16_t length = 0;
       *rc = receiveImmediate(nullptr, id, 1, maxLength, buffer, &what, &rts, &length);
@@ -217,6 +218,7 @@ TEST(StandInTest, AllocationOutcomes) {
 TEST(StandInTest, FaultsFromTheHost) {
   enum class Fault { Inject, Drop, Hang, ProgramError };
   for (Fault fault : {Fault::Inject, Fault::Drop, Fault::Hang, Fault::ProgramError}) {
+    SCOPED_TRACE(static_cast<int>(fault));
     CLoopbackHost host([&](int fd, CFrameParser& p) {
       auto f = Next(fd, p);
       WriteFrame(fd, MakeAllocateReply(codes::kOk));
@@ -288,6 +290,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
   EXPECT_EQ(e2a[0x40], ' ');
   for (int b = 0; b < 256; ++b) EXPECT_EQ(e2a[a2e[b]], b);
   // WinCSV builds the same pair for any CCSID iconv knows.
+  ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
   platform::CLibrary csv = platform::CLibrary::Load("WINCSV32.DLL", reinterpret_cast<const void*>(&Next));
   auto winCsv = csv.Entry<std::uint16_t(void*)>("WinCSV");
   ASSERT_NE(winCsv, nullptr);
@@ -308,6 +311,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
 TEST(StandInTest, LuAliasSessionsAreCountedPerProcessAndAlias) {
   Configure(1000);
   platform::WriteProfileString(names::kAppcConfigIni, "LuAliases", "LUA1", "1");
+  ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
   platform::CLibrary l = platform::CLibrary::Load("VQALIA32.DLL", reinterpret_cast<const void*>(&Next));
   auto find = l.Entry<decltype(FindLuAliasSession)>("FindLuAliasSession");
   auto allocate = l.Entry<decltype(AllocateLuAliasSession)>("AllocateLuAliasSession");
