@@ -136,7 +136,8 @@ std::uint16_t ConnectEntry(std::int32_t providerKind, const char* luAlias, const
       e.SetStep(step::kConnectReceive);
       r.ReceiveConnectReply(*c);
       const CSqlca& last = e.Values().lastSqlca;
-      if (!last.Present()) {
+      // The probe prepared (no SQLCA, or one without an error): the package is there.
+      if (!last.Present() || last.sqlcode >= 0) {
         r.CheckFindings(*c);
         e.SetStep(step::kOk);
         return;
@@ -155,7 +156,7 @@ std::uint16_t ConnectEntry(std::int32_t providerKind, const char* luAlias, const
       e.SetStep(step::kBindReceive);
       r.ReceiveBindReply(*c);
       const CSqlca& bound = e.Values().lastSqlca;
-      if (bound.Present() && bound.sqlcode != 0) return;
+      if (bound.Present() && bound.sqlcode < 0) return;
       e.SetStep(step::kGrant);
       if (!IsHostName(collection) || !IsHostName(package)) throw CDRDAException(drdaerr::kBadName);
       std::string grant = "GRANT EXECUTE ON PACKAGE " + a.collection + "." + a.package + " TO PUBLIC";

@@ -85,3 +85,55 @@ TEST(DssFramingTest, LengthsBeyondTheDataAreMalformed) {
 
 }  // namespace
 }  // namespace drda
+
+#include <sys/stat.h>
+
+#include "common/Names.h"
+#include "drda/DrdaClientApp.h"
+#include "platform/Directories.h"
+#include "platform/Profile.h"
+
+namespace drda {
+namespace {
+
+TEST(TraceStartTest, TraceFileIsCreatedOnlyWhenAskedAndWhereItCanBe) {
+  const std::string ini(names::kVq400Ini), section(names::kDrdaTraceSection);
+  auto path = platform::WindowsDirectory() / "DRDA.TRC";
+  {
+    CDrdaClientApp app;  // both switches 0
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  platform::WriteProfileString(ini, section, "DRDATrace", "1");
+  {
+    CDrdaClientApp app;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path));
+  struct stat st{};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
+  std::fclose(f);
+  EXPECT_STREQ(line, "---------------DRDA-TRACE---------------\r\n");
+  // A file in a directory that does not exist: no trace, no failure.
+  auto missing = platform::WindowsDirectory() / "nosuchdir" / "T.TRC";
+  platform::WriteProfileString(ini, section, "TraceFile", missing.string());
+  {
+    CDrdaClientApp app;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  // A link in place of the file is not followed.
+  auto target = platform::WindowsDirectory() / "victim";
+  { std::FILE* v = std::fopen(target.c_str(), "wb"); std::fputs("keep", v); std::fclose(v); }
+  auto link = platform::WindowsDirectory() / "L.TRC";
+  std::filesystem::create_symlink(target, link);
+  platform::WriteProfileString(ini, section, "TraceFile", "L.TRC");
+  {
+    CDrdaClientApp app;
+  }
+  EXPECT_EQ(std::filesystem::file_size(target), 4u);
+}
+
+}  // namespace
+}  // namespace drda

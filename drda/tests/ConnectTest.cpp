@@ -17,7 +17,7 @@ TEST_F(ConnectTest, ProbeAnswerDecidesTheBind) {
     std::uint16_t rc;
     bool binds;
   };
-  for (const Case& c : {Case{std::nullopt, 0, false}, Case{-84, 0, false}, Case{-104, 0, false},
+  for (const Case& c : {Case{std::nullopt, 0, false}, Case{0, 0, false}, Case{-84, 0, false}, Case{-104, 0, false},
                         Case{-805, 0, true}, Case{-551, 259, false}}) {
     SCOPED_TRACE(c.probe ? std::to_string(*c.probe) : "none");
     host.requests.clear();
