@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/DdmCodePoints.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaMessages.h"
 
@@ -11,31 +12,31 @@ namespace {
 
 const char* ReplyMessageName(std::uint16_t cp) {
   switch (cp) {
-    case 0x1210: return "MGRLVLRM";
-    case 0x1232: return "AGNPRMRM";
-    case 0x1233: return "RSCLMTRM";
-    case 0x1245: return "PRCCNVRM";
-    case 0x124C: return "SYNTAXRM";
-    case 0x1250: return "CMDNSPRM";
-    case 0x1251: return "PRMNSPRM";
-    case 0x1252: return "VALNSPRM";
-    case 0x1253: return "OBJNSPRM";
-    case 0x1254: return "CMDCHKRM";
-    case 0x2202: return "QRYNOPRM";
-    case 0x2204: return "RDBNACRM";
-    case 0x2206: return "PKGBNARM";
-    case 0x2207: return "RDBACCRM";
-    case 0x2208: return "BGNBNDRM";
-    case 0x2209: return "PKGBPARM";
-    case 0x220A: return "DSCINVRM";
-    case 0x220B: return "ENDQRYRM";
-    case 0x220C: return "ENDUOWRM";
-    case 0x220D: return "ABNUOWRM";
-    case 0x220E: return "DTAMCHRM";
-    case 0x220F: return "QRYPOPRM";
-    case 0x2211: return "RDBNFNRM";
-    case 0x2212: return "OPNQFLRM";
-    case 0x2213: return "SQLERRRM";
+    case ddm::MGRLVLRM: return "MGRLVLRM";
+    case ddm::AGNPRMRM: return "AGNPRMRM";
+    case ddm::RSCLMTRM: return "RSCLMTRM";
+    case ddm::PRCCNVRM: return "PRCCNVRM";
+    case ddm::SYNTAXRM: return "SYNTAXRM";
+    case ddm::CMDNSPRM: return "CMDNSPRM";
+    case ddm::PRMNSPRM: return "PRMNSPRM";
+    case ddm::VALNSPRM: return "VALNSPRM";
+    case ddm::OBJNSPRM: return "OBJNSPRM";
+    case ddm::CMDCHKRM: return "CMDCHKRM";
+    case ddm::QRYNOPRM: return "QRYNOPRM";
+    case ddm::RDBNACRM: return "RDBNACRM";
+    case ddm::PKGBNARM: return "PKGBNARM";
+    case ddm::RDBACCRM: return "RDBACCRM";
+    case ddm::BGNBNDRM: return "BGNBNDRM";
+    case ddm::PKGBPARM: return "PKGBPARM";
+    case ddm::DSCINVRM: return "DSCINVRM";
+    case ddm::ENDQRYRM: return "ENDQRYRM";
+    case ddm::ENDUOWRM: return "ENDUOWRM";
+    case ddm::ABNUOWRM: return "ABNUOWRM";
+    case ddm::DTAMCHRM: return "DTAMCHRM";
+    case ddm::QRYPOPRM: return "QRYPOPRM";
+    case ddm::RDBNFNRM: return "RDBNFNRM";
+    case ddm::OPNQFLRM: return "OPNQFLRM";
+    case ddm::SQLERRRM: return "SQLERRRM";
     default: return "reply message";
   }
 }

@@ -194,6 +194,29 @@ TEST_F(StatementTest, ExecuteImmediateExecuteCommitAndRollback) {
   EXPECT_EQ(Drda().Commit(h_), 0);
   EXPECT_EQ(Drda().Rollback(h_), 0);
   EXPECT_TRUE(host.requests.back().Has(0x200F));
+  // A commit the host refuses is no success.
+  host.script = [](const CRequest&) { return Chain({{1, SqlCard(-7007, "55019", "")}}); };
+  EXPECT_EQ(Drda().Commit(h_), 4124);
+  EXPECT_NE(Drda().LastError().find("SQLCODE=-7007"), std::string::npos);
+}
+
+// After a partner's program error the error reply is read, so that the failure is explained and
+// the next request gets its own reply.
+TEST_F(StatementTest, ProgramErrorReplyIsReadAndTheConversationStaysInStep) {
+  host.script = [this](const CRequest& r) {
+    if (!r.Has(0x200D)) return model.Answer(r);
+    CReply reply = Chain({{1, ReplyMessage(0x2213, 8)}, {1, SqlCard(-551, "42501", "T LIB FILE")}});
+    reply.programError = true;
+    return reply;
+  };
+  std::int16_t section = 0;
+  EXPECT_EQ(Drda().PrepareSelect(h_, "SELECT * FROM LIB.T", &section, nullptr), 262);
+  EXPECT_NE(Drda().LastError().find("Not authorized to object  T  in  LIB  type * FILE ."), std::string::npos)
+      << Drda().LastError();
+  host.script = [this](const CRequest& r) { return model.Answer(r); };
+  std::int32_t rows = 0;
+  EXPECT_EQ(Drda().ExecDirect(h_, "SET A", 0, &rows), 0) << Drda().LastError();
+  EXPECT_EQ(rows, 3);
 }
 
 // Replies that do not answer as the exchange requires end in a failure with a text.
