@@ -235,10 +235,19 @@ void CDrdaClientApp::StartTraces() {
     ssize_t written = ::write(fd, kHeader, sizeof(kHeader) - 1);
     (void)written;
     ::close(fd);
+    // The trace writers come with the trace file; the APPC trace is handed to VQALIA32.
+    if (appcTrace != 0) {
+      AttachAppcTrace(&Trace());
+      appcTraceAttached_ = true;
+    }
   } catch (...) {
   }
 }
 
-void CDrdaClientApp::EndTraces() { SetTraceSink(nullptr); }
+void CDrdaClientApp::EndTraces() {
+  SetTraceSink(nullptr);
+  if (appcTraceAttached_) DetachAppcTrace();
+  appcTraceAttached_ = false;
+}
 
 }  // namespace drda

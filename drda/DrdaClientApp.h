@@ -63,6 +63,7 @@ class CDrdaClientApp {
   std::string location_, userId_, password_;
   std::string tpName_ = "    ";
   std::map<std::int32_t, CEntry> registry_;
+  bool appcTraceAttached_ = false;
 };
 
 CDrdaClientApp& App();

@@ -199,6 +199,28 @@ TEST_F(ConnectTest, ProgramErrorReplyIsDrainedForItsSqlca) {
   EXPECT_NE(Drda().LastError().find("SQLCODE=-30080"), std::string::npos);
 }
 
+TEST_F(ConnectTest, FailedDeallocationIsReportedAndLeavesNothingRegistered) {
+  std::int32_t h = -1;
+  ASSERT_EQ(Connect(&h), 0);
+  // The host arranges that the next deallocation fails.
+  host.script = [this](const CRequest& r) {
+    CReply reply = model.Answer(r);
+    reply.inject = appcwire::InjectRequest{appcwire::InjectVerb::Deallocate, {21, 0x0001, 0x00000002}};
+    return reply;
+  };
+  std::int32_t rows = 0;
+  ASSERT_EQ(Drda().ExecDirect(h, "SET A", 0, &rows), 0);
+  handles.clear();
+  EXPECT_EQ(Drda().Disconnect(h), 261);
+  EXPECT_EQ(Drda().LastError(), "APPC cannot Deallocate Conversation\r\n(261) DRDA Conversation Deallocate Error");
+  // The broken connection is not handed to the next equal connect.
+  std::int16_t section = 0;
+  EXPECT_EQ(Drda().PrepareSelect(h, "SELECT 1", &section, nullptr), 4106);
+  std::int32_t h2 = -1;
+  ASSERT_EQ(Connect(&h2), 0);
+  EXPECT_NE(h2, h);
+}
+
 TEST_F(ConnectTest, ServerLevelAndUnknownLocation) {
   model.prdid = "QSQ03005";
   std::int32_t h = -1;

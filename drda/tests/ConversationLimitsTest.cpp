@@ -7,6 +7,7 @@
 
 #include "drda/AppcConversation.h"
 #include "drda/AppcProviderBinding.h"
+#include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/MessageBox.h"
 
@@ -121,6 +122,42 @@ TEST_F(ConversationLimitsTest, MissingProviderShowsTheBoxAndFailsWith2048) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Tried unsuccessfully to load EHNAPPC.DLL");
   EXPECT_EQ(boxes[0].caption, "VQDRDA LIBRARY Error!");
+}
+
+int g_conversions = 0;
+std::uint16_t FakeWinCsv(void* block) {
+  auto& b = *static_cast<WinCsvConvert*>(block);
+  ++g_conversions;
+  for (int i = 0; i < 256; ++i) b.table[i] = static_cast<std::uint8_t>(255 - i);
+  appc::WriteBe16(b.primaryRc, 0);
+  return 0;
+}
+std::uint16_t FailingWinCsv(void*) { return 1; }  // leaves the block as it was
+
+TEST(CcsidTablesTest, BuiltOncePerCcsidAndCheckedForTheVerbsAnswer) {
+  ClearCcsidTableCache();
+  AppcProviders().win.winCsv = &FakeWinCsv;
+  g_conversions = 0;
+  const CCcsidTables& a = FindCcsidTables(37);
+  const CCcsidTables& b = FindCcsidTables(37);
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(g_conversions, 2);  // one table each way
+  FindCcsidTables(280);
+  EXPECT_EQ(g_conversions, 4);
+  EXPECT_EQ(CcsidTableCacheSize(), 2u);
+  EXPECT_EQ(a.OemToEbcdic()[0], 255);
+  // A verb that fills nothing does not pass for a table.
+  AppcProviders().win.winCsv = &FailingWinCsv;
+  EXPECT_THROW(FindCcsidTables(500), CAPPCException);
+  EXPECT_EQ(CcsidTableCacheSize(), 2u);
+  AppcProviders().win.winCsv = nullptr;
+  try {
+    FindCcsidTables(871);
+    FAIL();
+  } catch (const CAPPCException& e) {
+    EXPECT_EQ(e.Code(), appcerr::kProviderMissing);
+  }
+  ClearCcsidTableCache();
 }
 
 }  // namespace
