@@ -10,6 +10,8 @@
 #include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/MessageBox.h"
+#include "drda/TraceHooks.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace drda {
 namespace {
@@ -122,6 +124,36 @@ TEST_F(ConversationLimitsTest, MissingProviderShowsTheBoxAndFailsWith2048) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Tried unsuccessfully to load EHNAPPC.DLL");
   EXPECT_EQ(boxes[0].caption, "VQDRDA LIBRARY Error!");
+}
+
+class CCapturingSink final : public ITraceSink {
+ public:
+  void DrdaBlock(std::string_view, std::span<const std::uint8_t> d) override { text.append(d.begin(), d.end()); }
+  void DrdaColumn(std::span<const std::uint8_t>, const CDrdaColumn*, unsigned, std::uint32_t) override {}
+  void AppcVerb(std::string_view verb, std::string_view details, std::uint16_t, std::uint32_t) override {
+    text.append(verb);
+    text.append(details);
+  }
+  void AppcTable(std::string_view, std::span<const std::uint8_t>) override {}
+  std::string text;
+};
+
+TEST_F(ConversationLimitsTest, ThePasswordIsMaskedInTheTrace) {
+  CCapturingSink sink;
+  SetTraceSink(&sink);
+  ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
+  CTestConversation c;
+  std::uint8_t session[8] = {};
+  // The router stand-in answers: the system is not configured.
+  try {
+    c.ExtendedAllocate(512, false, false, "NOWHERE", "\x07\xF6\xC4\xC2", "QPCSUPP", 2, "USER1", "SECRET1", 0, nullptr,
+                       session, "", 37);
+  } catch (const CAPPCException&) {
+  }
+  SetTraceSink(nullptr);
+  EXPECT_NE(sink.text.find("USER1"), std::string::npos);
+  EXPECT_EQ(sink.text.find("SECRET1"), std::string::npos);
+  EXPECT_NE(sink.text.find("*******"), std::string::npos);
 }
 
 int g_conversions = 0;

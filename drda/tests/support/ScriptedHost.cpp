@@ -79,10 +79,11 @@ namespace {
 
 class CPartner : public appcstandin::IInProcessPartner {
  public:
-  explicit CPartner(CScriptedHost& host) : host_(host) {}
+  explicit CPartner(CScriptedHost& host) : host_(host), alive_(host.alive) {}
 
   void OnFrame(const appcwire::Frame& frame, std::vector<appcwire::Frame>& out) override {
     using appcwire::FrameType;
+    if (alive_.expired()) return;  // the test that played the host is over
     switch (frame.type) {
       case FrameType::Allocate: {
         auto a = appcwire::DecodeAllocate(frame);
@@ -128,6 +129,7 @@ class CPartner : public appcstandin::IInProcessPartner {
 
  private:
   CScriptedHost& host_;
+  std::weak_ptr<int> alive_;
   Bytes stream_;
 };
 

@@ -52,6 +52,8 @@ class CScriptedHost : public appcstandin::IInProcessHost {
   std::vector<appcwire::AllocateRequest> allocations;  // passwords masked
   std::vector<CRequest> requests;
   int deallocations = 0;
+  // Conversations can outlive the host (a stand-in ends them at exit): they check it is there.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
 // The standard answers of a host with one query result: connect, probe, bind, prepare, open and
