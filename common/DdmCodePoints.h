@@ -58,6 +58,7 @@ inline constexpr CodePoint SQLCARD = 0x2408;
 inline constexpr CodePoint SQLDARD = 0x2411;
 inline constexpr CodePoint SQLDTA = 0x2412;
 inline constexpr CodePoint SQLSTT = 0x2414;
+inline constexpr CodePoint SQLCINRD = 0x240B;
 inline constexpr CodePoint QRYDSC = 0x241A;
 inline constexpr CodePoint QRYDTA = 0x241B;
 
@@ -111,8 +112,8 @@ inline constexpr CodePoint TRGDFTRT = 0x213B;
 inline constexpr CodePoint SQLAM = 0x2407;
 inline constexpr CodePoint RDB = 0x240F;
 inline constexpr CodePoint SECMGR = 0x1440;
-inline constexpr CodePoint MGR_147C = 0x147C;
-inline constexpr CodePoint MGR_14CC = 0x14CC;
+inline constexpr CodePoint CMNSYNCPT = 0x147C;
+inline constexpr CodePoint CCSIDMGR = 0x14CC;
 
 // Parameter values.
 inline constexpr CodePoint ISOLVLALL = 0x2443;
@@ -124,6 +125,16 @@ inline constexpr CodePoint DECDELPRD = 0x243C;
 inline constexpr CodePoint STRDELAP = 0x2426;
 inline constexpr CodePoint ISODATFMT = 0x2429;
 inline constexpr CodePoint ISOTIMFMT = 0x242E;
+inline constexpr CodePoint BNDNERALW = 0x2422;  // BNDCRTCTL: create the package even with errors
+inline constexpr CodePoint PKGATHKP = 0x2425;   // PKGATHOPT: keep existing authorisations
+inline constexpr CodePoint PKGRPLALW = 0x241F;  // PKGRPLOPT: replacing the package is allowed
+inline constexpr CodePoint LMTBLKPRC = 0x2417;  // QRYBLKCTL: limited block protocol
+// Values of RDBALWUPD and TRGDFTRT (EBCDIC '1' and '0') and RTNSQLDA.
+inline constexpr std::uint8_t kTrue = 0xF1;
+inline constexpr std::uint8_t kFalse = 0xF0;
+// Severity codes (SVRCOD).
+inline constexpr std::uint16_t SVRCOD_WARNING = 4;
+inline constexpr std::uint16_t SVRCOD_ERROR = 8;
 
 // Used by the test host
 inline constexpr CodePoint SYNERRCD = 0x114A;

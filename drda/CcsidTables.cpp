@@ -1,0 +1,57 @@
+#include "drda/CcsidTables.h"
+
+#include "common/AppcProviders.h"
+#include "drda/AppcProviderBinding.h"
+#include "drda/DrdaExceptions.h"
+#include "drda/TraceHooks.h"
+
+namespace drda {
+namespace {
+
+std::map<std::uint16_t, std::unique_ptr<CCcsidTables>>& Cache() {
+  static std::map<std::uint16_t, std::unique_ptr<CCcsidTables>> cache;
+  return cache;
+}
+
+void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target, platform::ByteTable& table,
+             const char* label) {
+  auto winCsv = AppcProviders().win.winCsv;
+  if (!winCsv) throw CAPPCException(appcerr::kProviderMissing, 0);
+  WinCsvConvert block{};
+  block.opcode = appc::kOpConvert;
+  block.direction = direction;
+  block.sourceCodePage = source;
+  block.targetCodePage = target;
+  block.table = table.data();
+  block.byte20 = 0;
+  block.byte21 = 0x28;
+  // A table that the verb does not fill must not pass for one.
+  appc::WriteBe16(block.primaryRc, 0xFFFF);
+  winCsv(&block);
+  std::uint16_t rc = appc::ReadBe16(block.primaryRc);
+  Trace().AppcTable(label, table);
+  if (rc != 0) throw CAPPCException(rc, 0);
+}
+
+}  // namespace
+
+std::uint16_t GetOemCodePage() { return 850; }
+
+CCcsidTables::CCcsidTables(std::uint16_t ccsid) {
+  std::uint16_t oem = GetOemCodePage();
+  Convert(0, oem, ccsid, oemToEbcdic_, "    lpAToETable:    ");
+  Convert(1, ccsid, oem, ebcdicToOem_, "    lpEToATable:    ");
+}
+
+const CCcsidTables& FindCcsidTables(std::uint16_t ccsid) {
+  auto& cache = Cache();
+  auto it = cache.find(ccsid);
+  if (it != cache.end()) return *it->second;
+  auto tables = std::make_unique<CCcsidTables>(ccsid);
+  return *cache.emplace(ccsid, std::move(tables)).first->second;
+}
+
+void ClearCcsidTableCache() { Cache().clear(); }
+std::size_t CcsidTableCacheSize() { return Cache().size(); }
+
+}  // namespace drda

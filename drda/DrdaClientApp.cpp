@@ -1,0 +1,253 @@
+#include "drda/DrdaClientApp.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/Names.h"
+#include "drda/AppcProviderBinding.h"
+#include "drda/CcsidTables.h"
+#include "drda/DrdaExceptions.h"
+#include "drda/DrdaRequester.h"
+#include "drda/LuAliasLibrary.h"
+#include "drda/TraceHooks.h"
+#include "platform/Directories.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+
+namespace drda {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+// The DRDA server's transaction program name, already EBCDIC.
+constexpr char kDrdaTransactionProgram[] = "\x07\xF6\xC4\xC2";
+
+}  // namespace
+
+CDrdaClientApp& App() {
+  static CDrdaClientApp app;
+  return app;
+}
+
+CDrdaClientApp::CDrdaClientApp() {
+  // What the exit still uses is made first, so that it is destroyed after this object.
+  Requester();
+  AppcProviders();
+  CcsidTableCacheSize();
+  StartTraces();
+}
+
+CDrdaClientApp::~CDrdaClientApp() {
+  EndTraces();
+  try {
+    for (auto& [handle, entry] : registry_) {
+      CDrdaConnection& c = *entry.connection;
+      if (c.useCount > 0) {
+        --c.useCount;  // another user of the process still holds it
+        continue;
+      }
+      c.Deallocate(2);
+      ReleaseLuAlias(c);
+    }
+  } catch (...) {
+  }
+  for (auto& [handle, entry] : registry_) {
+    // Connections still in use keep their conversation; the object goes with the library.
+    (void)handle;
+    entry.connection.reset();
+  }
+  registry_.clear();
+  ClearCcsidTableCache();
+  location_.clear();
+  userId_.clear();
+  password_.clear();
+  UnloadAppcProviders();
+}
+
+void CDrdaClientApp::SetSignon(const std::string& location, const std::string& userId, const std::string& password) {
+  location_ = Upper(location);
+  userId_ = Upper(userId);
+  password_ = Upper(password);
+  tpName_.assign(kDrdaTransactionProgram, 4);
+}
+
+void CDrdaClientApp::AddConnection(std::int32_t handle, std::unique_ptr<CDrdaConnection> connection,
+                                   const CConnectArguments& arguments) {
+  if (registry_.count(handle)) throw CDRDAException(drdaerr::kHandleInUse);
+  registry_[handle] = CEntry{std::move(connection), arguments};
+}
+
+bool CDrdaClientApp::RemoveConnection(std::int32_t handle) { return registry_.erase(handle) > 0; }
+
+CDrdaConnection* CDrdaClientApp::FindConnection(std::int32_t handle) {
+  auto it = registry_.find(handle);
+  return it == registry_.end() ? nullptr : it->second.connection.get();
+}
+
+// The sign-on names are kept upper-cased and compared exactly, so that only a connect that
+// names them in upper case shares; every other argument must be the same as it was given.
+static bool Shares(const CConnectArguments& stored, const CConnectArguments& a) {
+  return a.providerKind == stored.providerKind && a.location == Upper(stored.location) &&
+         a.collection == Upper(stored.collection) && a.package == Upper(stored.package) &&
+         a.userId == Upper(stored.userId) && a.password == Upper(stored.password) && a.luAlias == stored.luAlias &&
+         a.rdbName == stored.rdbName && a.mode == stored.mode && a.typdefnam == stored.typdefnam &&
+         a.ccsid == stored.ccsid && a.isolation == stored.isolation && a.queryBlockSize == stored.queryBlockSize &&
+         a.allowUpdate == stored.allowUpdate;
+}
+
+CDrdaConnection* CDrdaClientApp::FindReusableConnection(const CConnectArguments& arguments, std::uint32_t processId,
+                                                        std::int32_t* handle) {
+  for (auto& [h, entry] : registry_) {
+    if (entry.connection->ProcessId() == processId && Shares(entry.arguments, arguments)) {
+      if (handle) *handle = h;
+      return entry.connection.get();
+    }
+  }
+  return nullptr;
+}
+
+CDrdaConnection* CDrdaClientApp::FindConnectionByLocation(const char* location) {
+  if (!location) return nullptr;
+  for (auto& [h, entry] : registry_)
+    if (entry.connection->Location() == location) return entry.connection.get();
+  return nullptr;
+}
+
+CDrdaConnection* CDrdaClientApp::CreateConnection(const CConnectArguments& a, std::uint8_t security,
+                                                  const std::uint8_t session[8], std::int32_t* handle) {
+  CErrorState& e = Requester().Errors();
+  try {
+    e.SetDrdaCode(drdaerr::kCreatingConnection);
+    auto c = std::make_unique<CDrdaConnection>(a.providerKind);
+    e.SetDrdaCode(drdaerr::kAllocatingConversation);
+    c->ExtendedAllocate(a.queryBlockSize, false, false, location_, tpName_, a.mode, security, userId_, password_, 0,
+                        nullptr, session, a.luAlias, a.ccsid);
+    e.SetDrdaCode(drdaerr::kRegisteringConnection);
+    std::int32_t h = static_cast<std::int32_t>(c->ConversationId());
+    if (registry_.count(h)) {
+      // Never two connections under one handle: the new conversation is given up.
+      c->Deallocate(2);
+      throw CDRDAException(drdaerr::kHandleInUse);
+    }
+    CDrdaConnection* raw = c.get();
+    AddConnection(h, std::move(c), a);
+    *handle = h;
+    return raw;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void CDrdaClientApp::ReleaseConnection(std::int32_t handle, std::uint8_t type) {
+  CDrdaConnection* c = FindConnection(handle);
+  if (!c) return;
+  if (c->useCount > 0) {
+    if (!c->LuAlias().empty()) drda::ReleaseLuAlias(platform::CurrentProcessId(), c->LuAlias());
+    --c->useCount;
+    return;
+  }
+  try {
+    c->Deallocate(type);
+  } catch (...) {
+    // A conversation that cannot be ended cleanly is of no further use to anyone.
+    ReleaseLuAlias(*c);
+    RemoveConnection(handle);
+    throw;
+  }
+  ReleaseLuAlias(*c);
+  RemoveConnection(handle);
+}
+
+void CDrdaClientApp::DropFailedConnection(std::uint16_t providerKind, std::int32_t handle) {
+  CDrdaConnection* c = FindConnection(handle);
+  if (!c) return;
+  if (c->useCount > 0) {
+    try {
+      ReleaseConnection(handle, 2);
+    } catch (...) {
+    }
+    return;
+  }
+  const CErrorValues& v = Requester().Errors().Values();
+  bool allocationError = providerKind == 2 ? v.appcPrimary == 3 : (v.appcPrimary >= 50 && v.appcPrimary <= 59);
+  if (!allocationError) {
+    try {
+      c->Deallocate(2);
+    } catch (...) {
+    }
+  }
+  ReleaseLuAlias(*c);
+  RemoveConnection(handle);
+}
+
+bool CDrdaClientApp::LookUpLuAlias(std::uint16_t providerKind, std::uint32_t processId, const std::string& alias,
+                                   std::uint8_t session[8]) {
+  return FindLuAlias(providerKind, processId, alias, session);
+}
+
+void CDrdaClientApp::AllocateLuAlias(std::uint32_t processId, const std::string& alias, std::uint8_t session[8]) {
+  std::uint16_t rc = drda::AllocateLuAlias(processId, alias, session);
+  if (rc != 0) throw CDRDAException(rc);
+}
+
+void CDrdaClientApp::ReleaseLuAlias(const CDrdaConnection& c) {
+  if (!c.LuAlias().empty()) drda::ReleaseLuAlias(platform::CurrentProcessId(), c.LuAlias());
+}
+
+std::string TraceFilePath(const std::string& configured) {
+  std::string name = configured;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  bool inWindowsDirectory = !configured.empty() && (configured[0] == '\\' || name.find('/') == std::string::npos);
+  if (inWindowsDirectory) {
+    while (!name.empty() && name[0] == '/') name.erase(0, 1);
+    return (platform::WindowsDirectory() / name).string();
+  }
+  return name;
+}
+
+void CDrdaClientApp::StartTraces() {
+  try {
+    const std::string file(names::kVq400Ini);
+    const std::string section(names::kDrdaTraceSection);
+    auto readInt = [&](std::string_view key) {
+      auto v = platform::ReadProfileString(file, section, key);
+      return v && !v->empty() ? std::atoi(v->c_str()) : 0;
+    };
+    int appcTrace = readInt(names::kKeyAppcTrace);
+    int drdaTrace = readInt(names::kKeyDrdaTrace);
+    if (appcTrace == 0 && drdaTrace == 0) return;
+    std::string name = platform::ReadProfileString(file, section, names::kKeyTraceFile)
+                           .value_or(std::string(names::kDefaultDrdaTraceFile));
+    if (name.empty()) name = names::kDefaultDrdaTraceFile;
+    if (name.size() > 255) name.resize(255);
+    std::string path = TraceFilePath(name);
+    // The trace holds statements and rows: the file is the user's alone, and a link is not followed.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    static constexpr char kHeader[] = "---------------DRDA-TRACE---------------\r\n";
+    ssize_t written = ::write(fd, kHeader, sizeof(kHeader) - 1);
+    (void)written;
+    ::close(fd);
+    // The trace writers come with the trace file; the APPC trace is handed to VQALIA32.
+    if (appcTrace != 0) {
+      AttachAppcTrace(&Trace());
+      appcTraceAttached_ = true;
+    }
+  } catch (...) {
+  }
+}
+
+void CDrdaClientApp::EndTraces() {
+  SetTraceSink(nullptr);
+  if (appcTraceAttached_) DetachAppcTrace();
+  appcTraceAttached_ = false;
+}
+
+}  // namespace drda

@@ -1,0 +1,81 @@
+// The DRDA requester, one per process: the error state, the table of reply handlers chosen by
+// code point, and the receive step of every kind of exchange.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "drda/DrdaConnection.h"
+#include "drda/DssFraming.h"
+#include "drda/ErrorState.h"
+
+namespace drda {
+
+// Where a reply is being parsed: the connection, and the cursor it was received into (or null).
+struct CReplyContext {
+  CDrdaConnection& connection;
+  CDrdaCursor* cursor;
+  CAppcBuffer& source;
+  bool firstObjectOfReply = false;
+};
+
+class CDrdaRequester {
+ public:
+  enum class HandlerKind { Parameter, Manager, ReplyObject, ParameterList, Skip };
+  using Handler = void (*)(CDrdaRequester&, CReplyContext&, CDdmReader&);
+  struct CHandler {
+    HandlerKind kind;
+    Handler handler;
+  };
+
+  CDrdaRequester();
+
+  CErrorState& Errors() { return errors_; }
+
+  // Receive steps.
+  void ReceiveConnectReply(CDrdaConnection& c);
+  void ReceiveBindReply(CDrdaConnection& c);
+  void ReceivePrepareReply(CDrdaConnection& c);
+  void ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section);
+  void ReceiveExecImmediateReply(CDrdaConnection& c, std::uint16_t section);
+  // Receives behind `startOffset` bytes kept at the start of the cursor's buffer; the rows of the
+  // reply then follow them.
+  // True when the reply brought rows.
+  bool ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section, std::uint32_t startOffset);
+  void ReceiveCloseReply(CDrdaConnection& c, std::uint16_t section);
+  void ReceiveCommitReply(CDrdaConnection& c);
+  void ReceiveRollbackReply(CDrdaConnection& c);
+  // After a partner's program error: reads the reply it still sends, for its SQLCA. Never throws.
+  void DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary);
+
+  // Forgets the connection's reply status, SQLCA and findings before a receive.
+  void DropReplyStatus(CDrdaConnection& c) { c.replyStatus.reset(); }
+  void DropSqlca(CDrdaConnection& c);
+
+  // Parses every DSS of a received reply from `start` on.
+  void ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, std::uint32_t start);
+  // A reply message with severity 8 or more and no negative SQLCODE, or a reply with nothing in
+  // it that answers the request, fails the exchange.
+  void CheckFindings(const CDrdaConnection& c);
+
+  // The handlers, public for the tables that register them.
+  void ParseParameter(CReplyContext& ctx, CDdmReader& data);
+  void ParseManagerLevel(CReplyContext& ctx, CDdmReader& data);
+  void ParseSqlca(CReplyContext& ctx, CDdmReader& data);
+  void ParseSqldard(CReplyContext& ctx, CDdmReader& data);
+  void ParseReplyMessage(CReplyContext& ctx, CDdmReader& data, std::uint16_t codePoint);
+
+  const CHandler* Find(std::uint16_t codePoint) const;
+
+ private:
+  void Receive(CDrdaConnection& c, CAppcBuffer* target, std::uint16_t maxLength, std::uint32_t startOffset);
+  void ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss, bool first);
+  void ExpectFirstReply(CDrdaConnection& c, std::uint32_t& position, std::uint16_t expected, std::uint16_t failure);
+
+  CErrorState errors_;
+  std::unordered_map<std::uint16_t, CHandler> handlers_;
+};
+
+CDrdaRequester& Requester();
+
+}  // namespace drda
