@@ -158,6 +158,5 @@ inline constexpr CodePoint TYPSQLDA = 0x2146;
 inline constexpr CodePoint QRYROWSET = 0x2156;
 inline constexpr CodePoint QRYINSID = 0x215B;
 inline constexpr CodePoint SQLATTR = 0x2450;
-inline constexpr CodePoint LMTBLKPRC = 0x2417;
 
 }  // namespace ddm

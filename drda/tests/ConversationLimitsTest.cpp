@@ -1,6 +1,9 @@
 // The conversation's receive loops against providers that misbehave: every loop ends.
 #include <gtest/gtest.h>
 
+#include "ui/Script.h"
+#include "ui/WinUser.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +114,9 @@ TEST_F(ConversationLimitsTest, ReceivingBehindAStartOffsetKeepsRoomForEveryPiece
 TEST_F(ConversationLimitsTest, MissingProviderShowsTheBoxAndFailsWith2048) {
   AppcProviders().ehn = CEhnAppcEntries{};
   ::unsetenv("DVODBC_LIBDIR");
-  ClearShownMessageBoxes();
+  ui::UserScript script;
+  script.Answer(IDOK);
+  ui::ActiveScript user(std::move(script));
   CTestConversation c;
   std::uint8_t session[8] = {};
   try {
@@ -120,10 +125,12 @@ TEST_F(ConversationLimitsTest, MissingProviderShowsTheBoxAndFailsWith2048) {
   } catch (const CAPPCException& e) {
     EXPECT_EQ(e.Code(), appcerr::kProviderMissing);
   }
-  auto boxes = ShownMessageBoxes();
+  auto boxes = user.Record().messageBoxes;
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Tried unsuccessfully to load EHNAPPC.DLL");
   EXPECT_EQ(boxes[0].caption, "VQDRDA LIBRARY Error!");
+  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK));
+  EXPECT_EQ(boxes[0].owner, ui::OwnerKind::None);
 }
 
 class CCapturingSink final : public ITraceSink {

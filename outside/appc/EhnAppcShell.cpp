@@ -202,7 +202,8 @@ DV_EXPORT std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_t*
   for (std::size_t i = first; i < config.systems.size() && n < appc::kMaxSystems; ++i, ++n) {
     std::memset(names[n], 0, appc::kSystemNameSize);
     const std::string& name = config.systems[i].first;
-    std::memcpy(names[n], name.data(), std::min(name.size(), appc::kSystemNameSize - 1));
+    // A name of the full 10 characters fills its slot without a NUL; readers bound it.
+    std::memcpy(names[n], name.data(), std::min(name.size(), appc::kSystemNameSize));
   }
   *count = n;
   return appc::kRcOk;

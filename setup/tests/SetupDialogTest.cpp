@@ -200,9 +200,14 @@ TEST_F(SetupDialogTest, TheHostSystemListComesFromTheRouterOnce) {
 }
 
 TEST_F(SetupDialogTest, WithoutTheRouterLibraryTheListStaysEmptySilently) {
+  // A copy of the setup library (with the dialog layer it needs) where no router lies beside it.
   ::unsetenv("DVODBC_LIBDIR");
-  if (std::filesystem::exists(testsupport::DistDirectory() / "libm32appc.so"))
-    GTEST_SKIP() << "the router stand-in is installed beside the setup library";
+  auto alone = testsupport::TestDirectory() / "alone";
+  std::filesystem::create_directories(alone);
+  for (const char* lib : {"libdvodbs32.so", "libdvui.so"})
+    std::filesystem::copy_file(testsupport::DistDirectory() / lib, alone / lib);
+  std::ofstream(testsupport::TestDirectory() / "etc" / "odbcinst.ini")
+      << "[" << kDriverName << "]\nSetup=" << (alone / "libdvodbs32.so").string() << "\n";
   UserScript script;
   script.DropDown(kHostSystemCombo)
       .Inspect([](const DialogView& v) { EXPECT_TRUE(v.Control(kHostSystemCombo).items.empty()); })

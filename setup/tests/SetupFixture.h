@@ -88,10 +88,6 @@ class SetupTest : public testing::Test {
     ::setenv("ODBCINI", UserIni().c_str(), 1);
     ::setenv("HOME", dir.c_str(), 1);
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DVODBC_UI_SCRIPT"}) ::unsetenv(v);
-#ifdef DVODBC_FAKE_ROUTER_DIR
-    // The test-only router library, until the router stand-in lands beside the setup library.
-    ::setenv("DVODBC_LIBDIR", DVODBC_FAKE_ROUTER_DIR, 1);
-#endif
   }
 
   std::filesystem::path UserIni() const { return testsupport::TestDirectory() / "user-odbc.ini"; }
