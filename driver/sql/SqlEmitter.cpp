@@ -53,6 +53,30 @@ std::optional<long long> ParseCount(std::string_view text) {
   return negative ? -value : value;
 }
 
+// A collected argument as an operand: in parentheses when it has an operator of its own at its
+// top level (outside parentheses and literals), so that the rebuilt text keeps its meaning.
+std::string Operand(const std::string& argument) {
+  int depth = 0;
+  bool quoted = false;
+  bool compound = false;
+  for (std::size_t i = 0; i < argument.size() && !compound; ++i) {
+    char c = argument[i];
+    if (c == '\'') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && (c == '+' || c == '-' || c == '*' || c == '/' ||
+                              argument.compare(i, 8, " CONCAT ") == 0)) {
+      compound = true;
+    }
+  }
+  return compound ? "(" + argument + ")" : argument;
+}
+
 }  // namespace
 
 CSqlEmitter::CSqlEmitter(CTranslationContext& ctx, CTranslationBuffer& buffer,
@@ -350,9 +374,9 @@ std::string CSqlEmitter::PopValue() {
 
 // INSERT(x, s, n, y): the first s-1 characters of x, then y, then x from position s+n on.
 void CSqlEmitter::EmitInsertFunction() {
-  const std::string y = PopValue();
-  const std::string n = PopValue();
-  const std::string s = PopValue();
+  const std::string y = Operand(PopValue());
+  const std::string n = Operand(PopValue());
+  const std::string s = Operand(PopValue());
   const std::string x = PopValue();
   EmitCollected("SUBSTR (" + x + ", 1, " + s + " - 1) CONCAT " + y + " CONCAT SUBSTR(" + x +
                 ", MIN (" + s + " + " + n + ", LENGTH (" + x + ") + 1))");
@@ -360,7 +384,7 @@ void CSqlEmitter::EmitInsertFunction() {
 
 // RIGHT(x, n): the last n characters of x.
 void CSqlEmitter::EmitRightFunction() {
-  const std::string n = PopValue();
+  const std::string n = Operand(PopValue());
   const std::string x = PopValue();
   EmitCollected(" SUBSTR (" + x + " , LENGTH (" + x + " ) - " + n + " + 1, " + n + ") ");
 }
@@ -380,17 +404,18 @@ void CSqlEmitter::EmitRepeatFunction() {
   }
   static constexpr std::string_view kConcat = " CONCAT ";
   const unsigned long long size =
-      static_cast<unsigned long long>(*count) * (x.size() + kConcat.size()) + 2;
+      static_cast<unsigned long long>(*count) * (x.size() + 2 + kConcat.size()) + 2;
   if (size > CTranslationBuffer::kMaxOutputBytes) {
     ReportSyntaxError();
   }
+  const std::string operand = Operand(x);
   std::string text;
-  text.reserve(static_cast<std::size_t>(size));
+  text.reserve(static_cast<std::size_t>(size) + 2);
   text.push_back(' ');
-  text.append(x);
+  text.append(operand);
   for (long long i = 1; i < *count; ++i) {
     text.append(kConcat);
-    text.append(x);
+    text.append(operand);
   }
   text.push_back(' ');
   EmitCollected(text);

@@ -152,6 +152,9 @@ int CSqlLexer::ScanQuotedString(SqlValue& value) {
       return TOK_ERROR;
     }
   }
+  if (scratch_.size() > kMaxLiteralLength) {
+    return TOK_ERROR;
+  }
   SetValue(value, scratch_);
   return TOK_STRING;
 }
@@ -181,6 +184,9 @@ int CSqlLexer::ScanDoubleQuotedString(SqlValue& value) {
     if (scratch_.size() > kMaxLiteralLength) {
       return TOK_ERROR;
     }
+  }
+  if (scratch_.size() > kMaxLiteralLength) {
+    return TOK_ERROR;
   }
   SetValue(value, scratch_);
   return TOK_STRING;
