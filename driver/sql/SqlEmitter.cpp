@@ -124,7 +124,10 @@ void CSqlEmitter::EmitActionText(GeneratorAction action, std::string_view text) 
   if (text.empty() || Levels().suppress > 0) {
     return;
   }
-  const bool upper = text.front() != '\'';
+  WriteUpperCased(action, text, text.front() != '\'');
+}
+
+void CSqlEmitter::WriteUpperCased(GeneratorAction action, std::string_view text, bool upper) {
   WritePendingSeparator();
   if (Levels().argumentCollect > 0) {
     if (upper) {
@@ -165,14 +168,25 @@ void CSqlEmitter::EmitNumberToken(std::string_view tokenText) {
 
 void CSqlEmitter::EmitTableName(std::string_view name) {
   TranslationLevels& levels = Levels();
-  const std::string upper = UpperCopy(name);
+  // Most names are written in capitals already: they are used as they stand.
+  std::string copy;
+  std::string_view upper = name;
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      copy = UpperCopy(name);
+      upper = copy;
+      break;
+    }
+  }
   const bool inFromList = levels.fromClause > 0 && levels.clause == 0;
-  if ((levels.selectList > 0 || inFromList) && upper.find(',') == std::string::npos &&
-      PartAfterFirstDot(upper).size() > 10) {
+  // (A name never holds a ',': the lexer ends a name there.)
+  if ((levels.selectList > 0 || inFromList) && PartAfterFirstDot(upper).size() > 10) {
     RequireDrdaPath();
   }
   if (!inFromList) {
-    EmitActionText(GeneratorAction::kNameText, upper);
+    if (levels.suppress == 0) {
+      WriteUpperCased(GeneratorAction::kNameText, upper, false);
+    }
     return;
   }
   if (levels.correlationName > 0) {
@@ -184,7 +198,9 @@ void CSqlEmitter::EmitTableName(std::string_view name) {
     if (!levels.qualifierEmitted) {
       EmitCollectionQualifier(defaultLibrary_);
     }
-    Emit(upper);
+    if (levels.suppress == 0) {
+      WriteUpperCased(GeneratorAction::kText, upper, false);
+    }
   }
   buffer_.AddTableAlias(upper);
   levels.qualifierEmitted = false;

@@ -120,6 +120,8 @@ class CSqlEmitter {
 
  private:
   void WriteText(GeneratorAction action, std::string_view text, bool upperCase);
+  // Writes (or collects) a text after a pending separator, upper-casing it when asked.
+  void WriteUpperCased(GeneratorAction action, std::string_view text, bool upper);
   void WriteItem(GeneratorAction action);
   std::string PopValue();
 

@@ -7,9 +7,11 @@
  * clause and correlation-name levels) are each the only action of their parser state, so the
  * parser reduces them by default before it scans the next token.
  *
- * Conflicts: every shift/reduce conflict is a keyword that is also usable as a name (CURRENT
- * DATE against a column CURRENT with the alias DATE, a data-queue word against a procedure
- * name, ...) and is resolved as a shift, which reads the keyword. %expect pins their number.
+ * Conflicts: the operators of conditions and expressions are resolved by their precedence
+ * below. Every other shift/reduce conflict is a keyword that is also usable as a name
+ * (CURRENT DATE against a column CURRENT with the alias DATE, a data-queue word against a
+ * procedure name, ...) and is resolved as a shift, which reads the keyword. %expect pins
+ * their number.
  */
 
 %require "3.8"
@@ -73,6 +75,13 @@ void dvsql_error(CSqlParser& p, const char*) { p.NoteSyntaxError(); }
 %token DQ_PUTKEYED DQ_QUERY DQ_RECEIVE DQ_RECEIVEDATA DQ_RECEIVEDATAKEYED DQ_RECEIVEKEYED
 %token DQ_RECEIVEREQUEST DQ_RECEIVEREQUESTKEYED DQ_SEND DQ_SENDKEYED DQ_SETMODE DQ_STOP
 %token INVOKE CLIPBOARD PGM SUBMIT FILE DOWNLOAD UPLOAD
+
+/* Operators, loosest first: the terms of a condition and the factors of an expression. */
+%left OR
+%left AND
+%precedence NOT
+%left '+' '-'
+%left '*' '/' POWER CONCAT '|'
 
 %%
 
@@ -166,16 +175,27 @@ function_word
 
 /* Table and column names of queries, INSERT, UPDATE and DELETE (single letters included). */
 dml_name
-    : IDENT | letter | keyword_name | function_word
+    : IDENT
+    | dml_name_keyword
+    ;
+
+dml_name_keyword
+    : letter
+    | keyword_name   { $$ = p.KeywordName($1); }
+    | function_word  { $$ = p.KeywordName($1); }
     ;
 
 /* Names of definitions, privileges and users. */
 ddl_name
-    : IDENT | keyword_name | function_word
+    : IDENT
+    | keyword_name   { $$ = p.KeywordName($1); }
+    | function_word  { $$ = p.KeywordName($1); }
     ;
 
 alias_name
-    : IDENT | letter | alias_keyword | function_word
+    : IDENT | letter
+    | alias_keyword  { $$ = p.KeywordName($1); }
+    | function_word  { $$ = p.KeywordName($1); }
     ;
 
 /* Targets of statements: the parts are collected and written as one qualified name. */
@@ -431,7 +451,9 @@ correlation
     ;
 
 correlation_name
-    : IDENT | letter | alias_keyword | function_word
+    : IDENT | letter
+    | alias_keyword  { $$ = p.KeywordName($1); }
+    | function_word  { $$ = p.KeywordName($1); }
     ;
 
 /* After AS every word is read as a name; the level is lowered again before the next token. */
@@ -477,35 +499,23 @@ opt_member_option
 /* ---------------------------------------------------------------- conditions */
 
 search_condition
-    : boolean_term
-    | search_condition or_keyword boolean_term
+    : predicate
+    | lparen search_condition rparen
+    | search_condition or_keyword search_condition   %prec OR
+    | search_condition and_keyword search_condition  %prec AND
+    | not_keyword search_condition                   %prec NOT
     ;
 
 or_keyword
     : OR { p.EmitPredicateOperator(2); }
     ;
 
-boolean_term
-    : boolean_factor
-    | boolean_term and_keyword boolean_factor
-    ;
-
 and_keyword
     : AND { p.EmitPredicateOperator(1); }
     ;
 
-boolean_factor
-    : boolean_primary
-    | not_keyword boolean_factor
-    ;
-
 not_keyword
     : NOT { p.EmitPredicateOperator(3); }
-    ;
-
-boolean_primary
-    : predicate
-    | lparen search_condition rparen
     ;
 
 predicate
@@ -597,23 +607,18 @@ rparen
 /* ---------------------------------------------------------------- expressions */
 
 expression
-    : term
-    | expression plus term
-    | expression minus term
-    ;
-
-term
-    : factor
-    | term times factor
-    | term divide factor
-    | term power factor
-    | term concat_operator factor
-    ;
-
-factor
     : primary
+    | column_reference
     | plus primary
+    | plus column_reference
     | minus primary
+    | minus column_reference
+    | expression plus expression             %prec '+'
+    | expression minus expression            %prec '-'
+    | expression times expression            %prec '*'
+    | expression divide expression           %prec '/'
+    | expression power expression            %prec POWER
+    | expression concat_operator expression  %prec CONCAT
     ;
 
 plus    : '+'   { p.RequireDrdaPath(); p.Emit(" +"); } ;
@@ -627,9 +632,10 @@ concat_operator
     | CONCAT  { p.RequireDrdaPath(); p.Emit(" CONCAT "); }
     ;
 
+/* The primaries besides column references (which expression names itself: one reduction
+   less for the commonest operand). */
 primary
-    : column_reference
-    | '?'                          { p.EmitExpressionMarker(); }
+    : '?'                          { p.EmitExpressionMarker(); }
     | literal
     | datetime_escape
     | fn_escape
@@ -650,7 +656,8 @@ literal
     ;
 
 column_reference
-    : dml_name                   { p.EmitColumnReference(nullptr, nullptr, $1); }
+    : IDENT                      { p.EmitColumnReference(nullptr, nullptr, $1); }
+    | dml_name_keyword           { p.EmitColumnReference(nullptr, nullptr, $1); }
     | TABQUAL dml_name           { p.EmitColumnReference(nullptr, &$1, $2); }
     | COLLQUAL dml_name          { p.EmitColumnReference(&$1, nullptr, $2); }
     | COLLQUAL TABQUAL dml_name  { p.EmitColumnReference(&$1, &$2, $3); }

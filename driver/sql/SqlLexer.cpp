@@ -28,7 +28,13 @@ CSqlLexer::CSqlLexer(std::string_view text, const TranslationLevels& levels,
       levels_(levels),
       database_(databaseText),
       keywords_(keywords),
-      pool_(pool) {}
+      pool_(pool) {
+  for (char c : database_) {
+    if (!IsNameChar(static_cast<unsigned char>(c))) {
+      databaseHasBreak_ = true;
+    }
+  }
+}
 
 int CSqlLexer::Lookahead() const {
   if (override_ != kNoOverride) {
@@ -59,29 +65,33 @@ void CSqlLexer::ForcePercent() {
   override_ = '%';
 }
 
-void CSqlLexer::SetValue(SqlValue& value, std::string_view text) const {
-  value.offset = pool_.size();
-  value.length = text.size();
+bool CSqlLexer::SetValue(SqlValue& value, std::string_view text) const {
+  if (pool_.size() + text.size() > kMaxPoolBytes) {
+    return false;
+  }
+  value.offset = static_cast<std::uint32_t>(pool_.size()) | SqlValue::kInPool;
+  value.length = static_cast<std::uint32_t>(text.size());
   pool_.append(text);
+  return true;
+}
+
+void CSqlLexer::SetInputValue(SqlValue& value, std::size_t start) const {
+  value.offset = static_cast<std::uint32_t>(start);
+  value.length = static_cast<std::uint32_t>(pos_ - start);
 }
 
 int CSqlLexer::ScanToken(SqlValue& value) {
   value = SqlValue{};
-  for (;;) {
-    int c = Lookahead();
-    if (c == -1) {
-      return kEnd;
-    }
-    if (!IsBlankChar(c)) {
-      break;
-    }
-    Next();
-  }
-  const int c = Lookahead();
   if (override_ != kNoOverride) {
+    const int forced = override_;
     Next();
-    return c;
+    return forced;
   }
+  pos_ = SkipBlanks(pos_);
+  if (pos_ >= text_.size()) {
+    return kEnd;
+  }
+  const int c = static_cast<unsigned char>(text_[pos_]);
   if (c == '\'') {
     return ScanQuotedString(value);
   }
@@ -108,28 +118,30 @@ int CSqlLexer::ScanToken(SqlValue& value) {
     Next();
     return c;
   }
+  int token;
   if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
-    return ScanZeroXLiteral(value);
-  }
-  if (c == '.' || IsDecimalDigit(c)) {
-    return ScanNumber(value);
-  }
-  if (IsNameChar(c)) {
-    if ((c == 'B' || c == 'X') && Peek(1) == '\'') {
-      return ScanBitOrHexLiteral(value, false);
-    }
-    if (c == 'G' && Peek(1) == 'X' && Peek(2) == '\'') {
-      return ScanBitOrHexLiteral(value, true);
-    }
+    token = ScanZeroXLiteral(value);
+  } else if (c == '.' || IsDecimalDigit(c)) {
+    token = ScanNumber(value);
+  } else if (!IsNameChar(c)) {
+    Next();
+    return TOK_ERROR;
+  } else if ((c == 'B' || c == 'X') && Peek(1) == '\'') {
+    token = ScanBitOrHexLiteral(value, false);
+  } else if (c == 'G' && Peek(1) == 'X' && Peek(2) == '\'') {
+    token = ScanBitOrHexLiteral(value, true);
+  } else {
     return ScanName(value);
   }
-  Next();
-  return TOK_ERROR;
+  if (token != '.') {
+    tokenView_ = tokenText_;
+  }
+  return token;
 }
 
 // 'text' with doubled quotes kept. A literal without its closing quote is refused.
 int CSqlLexer::ScanQuotedString(SqlValue& value) {
-  scratch_.assign(1, '\'');
+  const std::size_t start = pos_;
   Next();
   for (;;) {
     int c = Lookahead();
@@ -138,24 +150,19 @@ int CSqlLexer::ScanQuotedString(SqlValue& value) {
     }
     Next();
     if (c == '\'') {
-      if (Lookahead() == '\'') {
-        scratch_.append("''");
-        Next();
-      } else {
-        scratch_.push_back('\'');
+      if (Lookahead() != '\'') {
         break;
       }
-    } else {
-      scratch_.push_back(static_cast<char>(c));
+      Next();
     }
-    if (scratch_.size() > kMaxLiteralLength) {
+    if (pos_ - start > kMaxLiteralLength) {
       return TOK_ERROR;
     }
   }
-  if (scratch_.size() > kMaxLiteralLength) {
+  if (pos_ - start > kMaxLiteralLength) {
     return TOK_ERROR;
   }
-  SetValue(value, scratch_);
+  SetInputValue(value, start);
   return TOK_STRING;
 }
 
@@ -188,7 +195,9 @@ int CSqlLexer::ScanDoubleQuotedString(SqlValue& value) {
   if (scratch_.size() > kMaxLiteralLength) {
     return TOK_ERROR;
   }
-  SetValue(value, scratch_);
+  if (!SetValue(value, scratch_)) {
+    return TOK_ERROR;
+  }
   return TOK_STRING;
 }
 
@@ -209,7 +218,9 @@ int CSqlLexer::ScanZeroXLiteral(SqlValue& value) {
     }
   }
   tokenText_.push_back('\'');
-  SetValue(value, tokenText_);
+  if (!SetValue(value, tokenText_)) {
+    return TOK_ERROR;
+  }
   return TOK_HEXLIT;
 }
 
@@ -245,7 +256,9 @@ int CSqlLexer::ScanBitOrHexLiteral(SqlValue& value, bool graphic) {
     return kEnd;
   }
   tokenText_.push_back('\'');
-  SetValue(value, tokenText_);
+  if (!SetValue(value, tokenText_)) {
+    return TOK_ERROR;
+  }
   return TOK_HEXLIT;
 }
 
@@ -301,13 +314,17 @@ int CSqlLexer::ScanNumber(SqlValue& value) {
       if (tooLong || !EndsToken(Lookahead()) || tokenText_.size() >= 25) {
         return kEnd;
       }
-      SetValue(value, tokenText_);
+      if (!SetValue(value, tokenText_)) {
+        return TOK_ERROR;
+      }
       return TOK_FLOATNUM;
     }
     if (tooLong || !EndsToken(c) || tokenText_.size() > 32) {
       return kEnd;
     }
-    SetValue(value, tokenText_);
+    if (!SetValue(value, tokenText_)) {
+      return TOK_ERROR;
+    }
     return TOK_DECNUM;
   }
   if (c == 'E' || c == 'e') {
@@ -317,13 +334,17 @@ int CSqlLexer::ScanNumber(SqlValue& value) {
     if (tooLong || !EndsToken(Lookahead())) {
       return kEnd;
     }
-    SetValue(value, tokenText_);
+    if (!SetValue(value, tokenText_)) {
+      return TOK_ERROR;
+    }
     return TOK_FLOATNUM;
   }
   if (!EndsToken(c) || digits > 32 || tooLong) {
     return kEnd;
   }
-  SetValue(value, tokenText_);
+  if (!SetValue(value, tokenText_)) {
+    return TOK_ERROR;
+  }
   if (overflow) {
     return TOK_LONGNUM;
   }
@@ -368,7 +389,8 @@ std::size_t CSqlLexer::SkipBlanks(std::size_t at) const {
 // The text at `at` starts with the connection's database name, followed by a character that is
 // not a name character and then (after blanks) a '.'.
 bool CSqlLexer::MatchesDatabase(std::size_t at) const {
-  if (database_.empty() || text_.size() - at < database_.size()) {
+  if (database_.empty() || text_.size() - at < database_.size() ||
+      UpperAscii(text_[at]) != UpperAscii(database_[0])) {
     return false;
   }
   for (std::size_t i = 0; i < database_.size(); ++i) {
@@ -433,38 +455,47 @@ CSqlLexer::NameClass CSqlLexer::ClassifyQualifiedName() {
 }
 
 int CSqlLexer::ScanName(SqlValue& value) {
-  const NameClass kind = ClassifyQualifiedName();
-  tokenText_.clear();
-  while (IsNameChar(Lookahead())) {
-    if (tokenText_.size() == kMaxNameLength) {
-      return TOK_ERROR;
-    }
-    tokenText_.push_back(static_cast<char>(Lookahead()));
-    Next();
+  // A name that no '.' follows is plain unless the database name, which may hold characters
+  // that end a name, starts here; only then is the dotted name classified.
+  const std::size_t end = SkipNameChars(pos_);
+  const std::size_t after = SkipBlanks(end);
+  const bool dotted = after < text_.size() && text_[after] == '.';
+  NameClass kind = NameClass::kPlain;
+  std::size_t nameEnd = end;
+  if (dotted || (databaseHasBreak_ && MatchesDatabase(pos_))) {
+    kind = ClassifyQualifiedName();
+    nameEnd = SkipNameChars(pos_);
   }
+  const std::size_t start = pos_;
+  if (nameEnd - start > kMaxNameLength) {
+    tokenView_ = text_.substr(start, kMaxNameLength);
+    pos_ += kMaxNameLength;
+    return TOK_ERROR;
+  }
+  pos_ = nameEnd;
   if (kind != NameClass::kPlain) {
-    while (IsBlankChar(Lookahead()) && Lookahead() != -1) {
+    const int token = kind == NameClass::kTableQualifier ? TOK_TABQUAL : TOK_COLLQUAL;
+    if (Lookahead() == '.') {
+      // name. as written
       Next();
+      SetInputValue(value, start);
+      tokenView_ = text_.substr(start, pos_ - start);
+      return token;
     }
+    tokenText_.assign(text_.substr(start, nameEnd - start));
+    tokenText_.push_back('.');
+    tokenView_ = tokenText_;
+    pos_ = SkipBlanks(pos_);
     if (Lookahead() == '.') {
       Next();
     }
-    tokenText_.push_back('.');
-    SetValue(value, tokenText_);
-    return kind == NameClass::kTableQualifier ? TOK_TABQUAL : TOK_COLLQUAL;
+    return SetValue(value, tokenText_) ? token : TOK_ERROR;
   }
-  int token = levels_.correlationName > 0 ? TOK_IDENT : keywords_.LookupKeyword(tokenText_);
-  if (token < 0) {
-    token = TOK_IDENT;
+  tokenView_ = text_.substr(start, nameEnd - start);
+  SetInputValue(value, start);
+  if (levels_.correlationName > 0) {
+    return TOK_IDENT;
   }
-  if (token == TOK_IDENT || tokenText_.size() == 1) {
-    SetValue(value, tokenText_);
-  } else {
-    // A keyword used as a name is written as its own word, in blanks.
-    scratch_.assign(1, ' ');
-    scratch_.append(tokenText_);
-    scratch_.push_back(' ');
-    SetValue(value, scratch_);
-  }
-  return token;
+  const int token = keywords_.LookupKeyword(tokenView_);
+  return token < 0 ? TOK_IDENT : token;
 }

@@ -18,6 +18,8 @@ class CSqlLexer {
   static constexpr std::size_t kMaxNameLength = 128;
   static constexpr std::size_t kMaxLiteralLength = 32767;  // quotes included
   static constexpr std::size_t kMaxNumberLength = 127;
+  // The texts of one parse's token values (their offsets are 32-bit).
+  static constexpr std::size_t kMaxPoolBytes = 0x7FFFFFF0u;
 
   // `text` ends at its first NUL. Token texts are appended to `pool`.
   CSqlLexer(std::string_view text, const TranslationLevels& levels, std::string_view databaseText,
@@ -26,7 +28,7 @@ class CSqlLexer {
   // The next token (0 at the end) with its value.
   int ScanToken(SqlValue& value);
   // The text of the last name, keyword, qualifier, number or hexadecimal literal scanned.
-  std::string_view TokenText() const { return tokenText_; }
+  std::string_view TokenText() const { return tokenView_; }
 
  private:
   enum class NameClass { kPlain, kTableQualifier, kCollectionQualifier };
@@ -35,7 +37,9 @@ class CSqlLexer {
   void Next();
   int Peek(std::size_t n) const;
   void ForcePercent();
-  void SetValue(SqlValue& value, std::string_view text) const;
+  // A value whose text is written into the pool, or the text from `start` to the lookahead.
+  bool SetValue(SqlValue& value, std::string_view text) const;
+  void SetInputValue(SqlValue& value, std::size_t start) const;
 
   int ScanQuotedString(SqlValue& value);
   int ScanDoubleQuotedString(SqlValue& value);
@@ -54,9 +58,11 @@ class CSqlLexer {
   int override_ = kNoOverride;  // a lookahead put in place of the text's ('%')
   const TranslationLevels& levels_;
   std::string_view database_;
+  bool databaseHasBreak_ = false;  // the database name holds a character that ends a name
   const CKeywordMap& keywords_;
   std::string& pool_;
-  std::string tokenText_;
+  std::string tokenText_;        // a token text that is not the input's own
+  std::string_view tokenView_;  // the token text of error messages
   std::string scratch_;
 
   static constexpr int kNoOverride = -2;

@@ -12,9 +12,8 @@
 CSqlParser::CSqlParser(CTranslationContext& ctx, CTranslationBuffer& buffer, std::string_view text,
                        bool resolvesDownloads)
     : CSqlEmitter(ctx, buffer, resolvesDownloads),
-      lexer_(text, buffer.Levels(), ctx.GetDatabaseText(), ctx.GetKeywordMap(), pool_) {
-  pool_.reserve(text.size() + 64);
-}
+      text_(text),
+      lexer_(text, buffer.Levels(), ctx.GetDatabaseText(), ctx.GetKeywordMap(), pool_) {}
 
 void CSqlParser::Parse() {
   if (dvsql_parse(*this) != 0 || syntaxError_) {
@@ -25,7 +24,25 @@ void CSqlParser::Parse() {
 int CSqlParser::Lex(SqlValue& value) { return lexer_.ScanToken(value); }
 
 std::string_view CSqlParser::Text(const SqlValue& value) const {
-  return std::string_view(pool_).substr(value.offset, value.length);
+  if ((value.offset & SqlValue::kInPool) != 0) {
+    return std::string_view(pool_).substr(value.offset & ~SqlValue::kInPool, value.length);
+  }
+  return text_.substr(value.offset, value.length);
+}
+
+// A keyword used as a name is written as its own word, in blanks.
+SqlValue CSqlParser::KeywordName(const SqlValue& keyword) {
+  const std::string_view word = Text(keyword);
+  if (pool_.size() + word.size() + 2 > CSqlLexer::kMaxPoolBytes) {
+    ReportSyntaxError();
+  }
+  SqlValue name = keyword;
+  name.offset = static_cast<std::uint32_t>(pool_.size()) | SqlValue::kInPool;
+  name.length = static_cast<std::uint32_t>(word.size() + 2);
+  pool_.push_back(' ');
+  pool_.append(word);  // `word` lies in the statement's text, never in the pool
+  pool_.push_back(' ');
+  return name;
 }
 
 void CSqlParser::ReportSyntaxError() {

@@ -29,6 +29,7 @@ class CSqlParser : public CSqlEmitter {
   int Lex(SqlValue& value);
   void NoteSyntaxError() { syntaxError_ = true; }
   std::string_view Text(const SqlValue& value) const;
+  SqlValue KeywordName(const SqlValue& keyword);
 
   using CSqlEmitter::EmitCurrentOfCursor;
   using CSqlEmitter::EmitLibraryQualifiedName;
@@ -108,7 +109,9 @@ class CSqlParser : public CSqlEmitter {
   bool TakeEscapeFunction();
   void CheckLength(const SqlValue& number, std::size_t length);
 
-  std::string pool_;  // texts of the token values; declared before the lexer that fills it
+  std::string_view text_;  // the statement
+  std::string pool_;       // texts of the token values that are not the statement's own;
+                           // declared before the lexer that fills it
   CSqlLexer lexer_;
   bool syntaxError_ = false;
   int callDepth_ = 0;  // function calls whose arguments are being read

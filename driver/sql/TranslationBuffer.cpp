@@ -77,7 +77,19 @@ const CTranslationBuffer::ActionFunction CTranslationBuffer::kActions[] = {
 CTranslationBuffer::CTranslationBuffer() {
   static_assert(std::size(kActions) == static_cast<std::size_t>(GeneratorAction::kCount),
                 "one replay function per generator action");
-  program_.reserve(1024);
+}
+
+void CProgramBytes::Grow(std::size_t count) {
+  std::size_t capacity = std::max<std::size_t>(capacity_ * 2, 1024);
+  while (capacity - size_ < count) {
+    capacity *= 2;
+  }
+  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) {
+    std::memcpy(larger.get(), data_.get(), size_);
+  }
+  data_ = std::move(larger);
+  capacity_ = capacity;
 }
 
 // ---- Replay ----
@@ -110,17 +122,35 @@ void CTranslationBuffer::Run(CTranslationContext& ctx) {
 
 void CTranslationBuffer::ReplayItems(ReplayState& state, std::size_t begin, std::size_t end,
                                      bool inSegment) {
-  std::span<const std::uint8_t> bytes(program_.data(), end);
+  std::span<const std::uint8_t> bytes = Program().first(end);
+  const char* data = program_.data();
   std::size_t position = begin;
   while (position < end) {
+    // Text items, most of every program, are read and written here without a dispatch.
+    std::uint32_t id;
+    std::uint16_t length;
+    if (end - position >= program::kActionSize + sizeof length) {
+      std::memcpy(&id, data + position, sizeof id);
+      if (id == static_cast<std::uint32_t>(GeneratorAction::kText) ||
+          id == static_cast<std::uint32_t>(GeneratorAction::kNameText)) {
+        std::memcpy(&length, data + position + sizeof id, sizeof length);
+        const std::size_t text = position + program::kActionSize + sizeof length;
+        if (end - text >= length) {
+          AppendOutput(state, std::string_view(data + text, length));
+          state.lastTextOffset = text;
+          state.lastTextLength = length;
+          position = text + length;
+          continue;
+        }
+      }
+    }
     auto item = program::ReadItem(bytes, position);
     if (!item) {
       FailReplay(state, strings::kStateS1000, strings::kMsgGeneralError);
     }
     state.position = position + item->size;
-    bool skip = inSegment && (item->action == GeneratorAction::kSeparator ||
-                              item->action == GeneratorAction::kColumnNumber);
-    if (!skip) {
+    if (!inSegment || (item->action != GeneratorAction::kSeparator &&
+                       item->action != GeneratorAction::kColumnNumber)) {
       (this->*kActions[static_cast<std::size_t>(item->action)])(state, *item);
     }
     position = state.position;
@@ -169,10 +199,13 @@ void CTranslationBuffer::SetOutputText(std::string_view text) {
 }
 
 void CTranslationBuffer::AppendOutput(ReplayState& state, std::string_view text) {
-  if (text.size() > kMaxOutputBytes - outputLength_) {
-    FailReplay(state, strings::kStateS1001, strings::kMsgMemoryAllocationFailure);
+  const std::size_t needed = outputLength_ + text.size();
+  if (needed >= blockSize_ || needed > kMaxOutputBytes) {
+    if (text.size() > kMaxOutputBytes - outputLength_) {
+      FailReplay(state, strings::kStateS1001, strings::kMsgMemoryAllocationFailure);
+    }
+    ReserveOutput(needed + 1);
   }
-  ReserveOutput(outputLength_ + text.size() + 1);
   std::memcpy(block_.get() + outputLength_, text.data(), text.size());
   outputLength_ += text.size();
   block_[outputLength_] = '\0';
@@ -201,8 +234,7 @@ void CTranslationBuffer::AppendCountedText(ReplayState& state, const program::It
 }
 
 std::size_t CTranslationBuffer::CountedTextOffset(const program::Item& item) const {
-  return static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(item.text.data()) -
-                                  program_.data());
+  return static_cast<std::size_t>(item.text.data() - program_.data());
 }
 
 void CTranslationBuffer::DoText(ReplayState& state, const program::Item& item) {
@@ -251,8 +283,7 @@ void CTranslationBuffer::DoCorrelationText(ReplayState& state, const program::It
 void CTranslationBuffer::DoRepeatLastText(ReplayState& state, const program::Item&) {
   if (IsDrdaLikePath(state.path) && state.lastTextLength > 0) {
     AppendOutput(state, " ");
-    AppendOutput(state, std::string_view(reinterpret_cast<const char*>(program_.data()) +
-                                             state.lastTextOffset,
+    AppendOutput(state, std::string_view(program_.data() + state.lastTextOffset,
                                          state.lastTextLength));
   }
 }
@@ -322,7 +353,7 @@ bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
   if (state.kind != 1 || state.path != access_path::kTransfer) {
     return false;
   }
-  if (program::PeekAction(program_, state.position) != GeneratorAction::kParameter) {
+  if (program::PeekAction(Program(), state.position) != GeneratorAction::kParameter) {
     return false;
   }
   if (GetParameterIndex(state.ctx) == kNoParameter) {
@@ -348,7 +379,7 @@ bool CTranslationBuffer::SegmentCanStandForNumber(const CSelectItemMark& mark) c
   if (mark.end == CSelectItemMark::kOpen || mark.start > mark.end || mark.end > program_.size()) {
     return false;
   }
-  std::span<const std::uint8_t> bytes(program_.data(), mark.end);
+  std::span<const std::uint8_t> bytes = Program().first(mark.end);
   std::size_t position = mark.start;
   while (position < mark.end) {
     auto item = program::ReadItem(bytes, position);
@@ -372,8 +403,8 @@ void CTranslationBuffer::DoColumnNumber(ReplayState& state, const program::Item&
     return;
   }
   const CSelectItemMark* mark = nullptr;
-  if (ordinal < columnNumberMarkSet_.size() && columnNumberMarkSet_[ordinal] < markSets_.size()) {
-    const auto& marks = markSets_[columnNumberMarkSet_[ordinal]];
+  if (ordinal < columnNumberMarkSet_.size()) {
+    std::span<const CSelectItemMark> marks = MarksOf(columnNumberMarkSet_[ordinal]);
     if (item.columnNumber >= 1 && item.columnNumber <= marks.size()) {
       mark = &marks[item.columnNumber - 1];
     }
@@ -389,20 +420,29 @@ void CTranslationBuffer::DoColumnNumber(ReplayState& state, const program::Item&
 
 // ---- Program writing ----
 
+namespace {
+
+template <typename T>
+void AppendBytes(CProgramBytes& program, const T& value) {
+  std::memcpy(program.Extend(sizeof value), &value, sizeof value);
+}
+
+}  // namespace
+
 bool CTranslationBuffer::WriteItem(GeneratorAction action) {
   if (program_.size() + program::kActionSize > kMaxProgramBytes) {
     return false;
   }
-  auto id = static_cast<std::uint32_t>(action);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&id);
-  program_.insert(program_.end(), bytes, bytes + sizeof id);
+  AppendBytes(program_, static_cast<std::uint32_t>(action));
   return true;
 }
 
 bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view text,
                                        bool upperCase) {
-  const std::size_t pieces = text.empty() ? 1 : (text.size() + program::kMaxTextOperand - 1) /
-                                                    program::kMaxTextOperand;
+  const std::size_t pieces = text.size() <= program::kMaxTextOperand
+                                 ? 1
+                                 : (text.size() + program::kMaxTextOperand - 1) /
+                                       program::kMaxTextOperand;
   const std::size_t needed = pieces * (program::kActionSize + 2) + text.size();
   if (needed > kMaxProgramBytes - program_.size()) {
     return false;
@@ -410,16 +450,18 @@ bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view 
   do {
     std::string_view piece = text.substr(0, program::kMaxTextOperand);
     text.remove_prefix(piece.size());
-    WriteItem(action);
-    auto length = static_cast<std::uint16_t>(piece.size());
-    const auto* lengthBytes = reinterpret_cast<const std::uint8_t*>(&length);
-    program_.insert(program_.end(), lengthBytes, lengthBytes + sizeof length);
-    std::size_t at = program_.size();
-    program_.insert(program_.end(), piece.begin(), piece.end());
+    const auto id = static_cast<std::uint32_t>(action);
+    const auto length = static_cast<std::uint16_t>(piece.size());
+    char* out = program_.Extend(program::kActionSize + sizeof length + piece.size());
+    std::memcpy(out, &id, sizeof id);
+    std::memcpy(out + sizeof id, &length, sizeof length);
+    out += program::kActionSize + sizeof length;
     if (upperCase) {
-      for (std::size_t i = at; i < program_.size(); ++i) {
-        program_[i] = static_cast<std::uint8_t>(text_rules::UpperAscii(static_cast<char>(program_[i])));
+      for (char c : piece) {
+        *out++ = text_rules::UpperAscii(c);
       }
+    } else if (!piece.empty()) {
+      std::memcpy(out, piece.data(), piece.size());
     }
   } while (!text.empty());
   return true;
@@ -429,9 +471,8 @@ bool CTranslationBuffer::WriteBracketItem(GeneratorAction action, std::uint16_t 
   if (program_.size() + program::kActionSize + sizeof printFlag > kMaxProgramBytes) {
     return false;
   }
-  WriteItem(action);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&printFlag);
-  program_.insert(program_.end(), bytes, bytes + sizeof printFlag);
+  AppendBytes(program_, static_cast<std::uint32_t>(action));
+  AppendBytes(program_, printFlag);
   return true;
 }
 
@@ -439,9 +480,8 @@ bool CTranslationBuffer::WriteColumnNumberItem(std::uint32_t columnNumber) {
   if (program_.size() + program::kActionSize + sizeof columnNumber > kMaxProgramBytes) {
     return false;
   }
-  WriteItem(GeneratorAction::kColumnNumber);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&columnNumber);
-  program_.insert(program_.end(), bytes, bytes + sizeof columnNumber);
+  AppendBytes(program_, static_cast<std::uint32_t>(GeneratorAction::kColumnNumber));
+  AppendBytes(program_, columnNumber);
   return true;
 }
 
@@ -478,11 +518,13 @@ bool CTranslationBuffer::PopValueText(std::string& text) {
 void CTranslationBuffer::AddTableAlias(std::string_view name) {
   std::string key = text_rules::UpperCopy(name);
   key.push_back('.');
-  std::string value = "T" + std::to_string(aliases_.size() + 1) + ".";
-  if (aliases_.contains(key)) {
-    aliases_.insert_or_assign(value, value);
-  } else {
-    aliases_.insert_or_assign(std::move(key), std::move(value));
+  char digits[24] = "T";
+  auto [end, ec] = std::to_chars(digits + 1, digits + sizeof digits - 1, aliases_.size() + 1);
+  *end++ = '.';
+  std::string_view value(digits, static_cast<std::size_t>(end - digits));
+  auto [entry, added] = aliases_.try_emplace(std::move(key), value);
+  if (!added) {
+    aliases_.insert_or_assign(std::string(value), std::string(value));
   }
 }
 
@@ -499,7 +541,7 @@ void CTranslationBuffer::RemoveTableAliases() {
 // ---- Select-item marks ----
 
 void CTranslationBuffer::BeginSelectItemMarks() {
-  markSets_.emplace_back();
+  markSets_.push_back(MarkSet{marks_.size(), 0});
   openMarkSets_.push_back(markSets_.size() - 1);
 }
 
@@ -510,18 +552,20 @@ void CTranslationBuffer::EndSelectItemMarks() {
 }
 
 void CTranslationBuffer::AddSelectItemMark(std::size_t position) {
-  if (!openMarkSets_.empty()) {
-    markSets_[openMarkSets_.back()].push_back(CSelectItemMark{position, CSelectItemMark::kOpen});
+  if (openMarkSets_.empty() || openMarkSets_.back() != markSets_.size() - 1) {
+    return;  // marks belong to the newest set only
   }
+  marks_.push_back(CSelectItemMark{position, CSelectItemMark::kOpen});
+  ++markSets_.back().count;
 }
 
 void CTranslationBuffer::CloseSelectItemMark(std::size_t position) {
-  if (openMarkSets_.empty()) {
+  if (openMarkSets_.empty() || openMarkSets_.back() != markSets_.size() - 1) {
     return;
   }
-  auto& marks = markSets_[openMarkSets_.back()];
-  if (!marks.empty() && marks.back().end == CSelectItemMark::kOpen) {
-    marks.back().end = position;
+  const MarkSet& set = markSets_.back();
+  if (set.count > 0 && marks_[set.first + set.count - 1].end == CSelectItemMark::kOpen) {
+    marks_[set.first + set.count - 1].end = position;
   }
 }
 
@@ -529,18 +573,23 @@ void CTranslationBuffer::NoteColumnNumberItem() {
   columnNumberMarkSet_.push_back(openMarkSets_.empty() ? markSets_.size() : openMarkSets_.back());
 }
 
-std::span<const CSelectItemMark> CTranslationBuffer::CurrentSelectItemMarks() const {
-  if (openMarkSets_.empty()) {
+std::span<const CSelectItemMark> CTranslationBuffer::MarksOf(std::size_t set) const {
+  if (set >= markSets_.size()) {
     return {};
   }
-  return markSets_[openMarkSets_.back()];
+  return std::span<const CSelectItemMark>(marks_).subspan(markSets_[set].first,
+                                                          markSets_[set].count);
+}
+
+std::span<const CSelectItemMark> CTranslationBuffer::CurrentSelectItemMarks() const {
+  return openMarkSets_.empty() ? std::span<const CSelectItemMark>() : MarksOf(openMarkSets_.back());
 }
 
 bool CTranslationBuffer::IsStarSelectItem(const CSelectItemMark& mark) const {
   if (mark.end == CSelectItemMark::kOpen || mark.end > program_.size()) {
     return false;
   }
-  std::span<const std::uint8_t> bytes(program_.data(), mark.end);
+  std::span<const std::uint8_t> bytes = Program().first(mark.end);
   std::size_t position = mark.start;
   while (position < mark.end) {
     auto item = program::ReadItem(bytes, position);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,29 @@
 #include "driver/sql/GeneratorAction.h"
 
 class CTranslationContext;
+
+// The program's bytes: appended to, never zero-filled, grown by doubling.
+class CProgramBytes {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for `count` more bytes at the end: the caller writes all of them.
+  char* Extend(std::size_t count) {
+    if (count > capacity_ - size_) {
+      Grow(count);
+    }
+    char* at = data_.get() + size_;
+    size_ += count;
+    return at;
+  }
+
+ private:
+  void Grow(std::size_t count);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // A collected function argument or escape literal.
 struct CTranslationValue {
@@ -56,6 +80,8 @@ class CTranslationBuffer {
   static constexpr int kNoParameter = 0xFFFF;
 
   CTranslationBuffer();
+  CTranslationBuffer(const CTranslationBuffer&) = delete;
+  CTranslationBuffer& operator=(const CTranslationBuffer&) = delete;
 
   // ---- Replay ----
 
@@ -91,7 +117,9 @@ class CTranslationBuffer {
 
   // ---- Program writing (parse time) ----
 
-  std::span<const std::uint8_t> Program() const { return program_; }
+  std::span<const std::uint8_t> Program() const {
+    return {reinterpret_cast<const std::uint8_t*>(program_.data()), program_.size()};
+  }
   std::size_t ProgramSize() const { return program_.size(); }
   // Each writer answers false, and writes nothing, when the program would exceed its limit.
   bool WriteItem(GeneratorAction action);
@@ -120,7 +148,8 @@ class CTranslationBuffer {
   void ClearTableAliases() { aliases_.clear(); }
   std::size_t AliasCount() const { return aliases_.size(); }
 
-  // Select-item marks, one set per query specification.
+  // Select-item marks, one set per query specification. A set's marks are added while its
+  // select list is read, before any other set begins, so each set is one run of marks.
   void BeginSelectItemMarks();
   void EndSelectItemMarks();
   void AddSelectItemMark(std::size_t position);
@@ -169,7 +198,7 @@ class CTranslationBuffer {
   // marker has to stay a marker.
   bool SubstituteParameter(const CTranslationContext& ctx, std::string& literal) const;
 
-  std::vector<std::uint8_t> program_;
+  CProgramBytes program_;
   bool complete_ = false;
   bool downloadCall_ = false;
 
@@ -180,10 +209,21 @@ class CTranslationBuffer {
   TranslationLevels levels_;
   int parameterIndex_ = 0;
 
-  std::vector<CTranslationValue> values_;
-  std::unordered_map<std::string, std::string> aliases_;
+  struct MarkSet {
+    std::size_t first = 0;  // index of its first mark
+    std::size_t count = 0;
+  };
+  std::span<const CSelectItemMark> MarksOf(std::size_t set) const;
 
-  std::vector<std::vector<CSelectItemMark>> markSets_;
-  std::vector<std::size_t> openMarkSets_;        // parse time: the sets of the open specs
-  std::vector<std::size_t> columnNumberMarkSet_;  // per column-number item, in program order
+  // The small stores of one translation take their memory from this arena first.
+  alignas(std::max_align_t) std::byte arenaStorage_[2048];
+  std::pmr::monotonic_buffer_resource arena_{arenaStorage_, sizeof arenaStorage_};
+
+  std::pmr::vector<CTranslationValue> values_{&arena_};
+  std::pmr::unordered_map<std::string, std::string> aliases_{&arena_};
+
+  std::pmr::vector<CSelectItemMark> marks_{&arena_};
+  std::pmr::vector<MarkSet> markSets_{&arena_};
+  std::pmr::vector<std::size_t> openMarkSets_{&arena_};         // parse time: the open specs
+  std::pmr::vector<std::size_t> columnNumberMarkSet_{&arena_};  // per column-number item
 };

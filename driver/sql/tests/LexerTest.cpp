@@ -34,7 +34,9 @@ std::vector<std::string> Tokens(std::string_view text, Where where = Where::kEls
   for (int guard = 0; guard < 100; ++guard) {
     SqlValue value;
     int token = lexer.ScanToken(value);
-    std::string valueText = pool.substr(value.offset, value.length);
+    std::string valueText((value.offset & SqlValue::kInPool) != 0
+                              ? pool.substr(value.offset & ~SqlValue::kInPool, value.length)
+                              : std::string(text.substr(value.offset, value.length)));
     std::string shown;
     switch (token) {
       case 0: shown = "END"; break;
@@ -57,7 +59,7 @@ std::vector<std::string> Tokens(std::string_view text, Where where = Where::kEls
         } else if (token >= TOK_A && token <= TOK_Z) {
           shown = "L:" + valueText;
         } else {
-          shown = "KW:" + valueText.substr(1, valueText.size() - 2);
+          shown = "KW:" + valueText;
         }
     }
     tokens.push_back(shown);
