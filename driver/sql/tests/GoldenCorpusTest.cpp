@@ -683,4 +683,79 @@ TEST_P(GoldenCorpus, TranslatesOnBothPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GoldenCorpus, testing::ValuesIn(kCorpus));
 
+// The connection's library list and user id, and its configured access path.
+struct ConnectionCase {
+  const char* database;
+  const char* user;
+  SQLSMALLINT connectionPath;
+  SQLSMALLINT statementPath;  // the statement's configured path for the replay
+  const char* sql;
+  const char* expected;
+};
+
+void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.sql << " [" << c.database << "]"; }
+
+class ConnectionCases : public testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(ConnectionCases, Translate) {
+  const ConnectionCase& c = GetParam();
+  CFakeTranslationContext ctx;
+  ctx.database = c.database;
+  ctx.openedDatabase = c.database;
+  ctx.userId = c.user;
+  ctx.connectionPath = c.connectionPath;
+  ctx.text = c.sql;
+  ASSERT_NO_THROW(TranslateStatement(ctx));
+  ctx.configuredPath = c.statementPath;
+  ctx.Buffer().ReplayProgram(ctx);
+  EXPECT_EQ(ctx.Output(), c.expected);
+}
+
+const ConnectionCase kConnectionCases[] = {
+    // The default library is the first library of the list.
+    {"SALES,LIB2", "USER1", 0, 1, "SELECT A FROM T", " SELECT A FROM SALES.T T"},
+    {"SALES.LIB2", "USER1", 0, 2, "SELECT A FROM T", " SELECT A FROM SALES/T"},
+    {",LIB2", "USER1", 0, 1, "SELECT A FROM T", " SELECT A FROM ,LIB2.T T"},
+    {"", "USER1", 0, 1, "SELECT A FROM T", " SELECT A FROM .T T"},
+    // A qualifier equal to the user id names the first library of the opened database.
+    {"SALES,LIB2", "user1", 0, 1, "SELECT A FROM USER1.T, user1.U, USER2.V",
+     " SELECT A FROM SALES.T T , SALES.U U , USER2.V V"},
+    {"SALES/LIB2", "USER1", 0, 1, "SELECT A FROM USER1.T", " SELECT A FROM SALES.T T"},
+    // A connection configured for DRDA keeps FLOAT(n) and the long types' full length.
+    {"SALES", "USER1", 1, 1, "CREATE TABLE TT (C1 FLOAT (53), C2 LONG VARCHAR, C3 LONG VARBINARY)",
+     "CREATE TABLE SALES.TT (C1 FLOAT (53) , C2 VARCHAR (30000) , C3 VARCHAR (30000) FOR BIT DATA )"},
+    // Remote SQL separates libraries with '/' in targets and qualifiers of modifying statements.
+    {"SALES", "USER1", 3, 3, "DELETE FROM T", " DELETE FROM SALES/T"},
+    {"SALES", "USER1", 0, 3, "GRANT SELECT ON LIB.TT TO U1", " GRANT  SELECT  ON LIB/TT TO U1"},
+    {"SALES", "USER1", 0, 1, "GRANT SELECT ON LIB.TT TO U1", " GRANT  SELECT  ON LIB.TT TO U1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Connection, ConnectionCases, testing::ValuesIn(kConnectionCases));
+
+TEST(Translate, StartsFromAClearStatementAndReadsTheGivenLength) {
+  CFakeTranslationContext ctx;
+  ctx.kind = 3;
+  ctx.markers = 7;
+  ctx.automaticPath = access_path::kDrda;
+  ctx.text = "SELECT A FROM T WHERE B = 1";
+  ctx.textLength = 15;  // "SELECT A FROM T"
+  ASSERT_NO_THROW(TranslateStatement(ctx));
+  EXPECT_EQ(ctx.kind, 1);
+  EXPECT_EQ(ctx.markers, 0);
+  EXPECT_EQ(ctx.automaticPath, access_path::kTransfer);
+  EXPECT_EQ(ctx.Output(), " SELECT A FROM SALES/T");
+  // A NUL inside the given length ends the text.
+  ctx.text = std::string("SELECT A FROM T\0 WHERE", 23);
+  ctx.textLength = 23;
+  ASSERT_NO_THROW(TranslateStatement(ctx));
+  EXPECT_EQ(ctx.Output(), " SELECT A FROM SALES/T");
+  // A new translation replaces the buffer.
+  const CTranslationBuffer* first = ctx.buffer.get();
+  ctx.text = "SELECT B FROM U";
+  ctx.textLength = SQL_NTS;
+  ASSERT_NO_THROW(TranslateStatement(ctx));
+  EXPECT_NE(ctx.buffer.get(), first);
+  EXPECT_EQ(ctx.Output(), " SELECT B FROM SALES/U");
+}
+
 }  // namespace
