@@ -499,7 +499,8 @@ opt_member_option
 /* ---------------------------------------------------------------- conditions */
 
 search_condition
-    : predicate
+    : comparison
+    | predicate
     | lparen search_condition rparen
     | search_condition or_keyword search_condition   %prec OR
     | search_condition and_keyword search_condition  %prec AND
@@ -519,8 +520,7 @@ not_keyword
     ;
 
 predicate
-    : comparison
-    | expression comparison_operator subquery                 { p.RequireDrdaPath(); }
+    : expression comparison_operator subquery                 { p.RequireDrdaPath(); }
     | expression comparison_operator quantifier subquery      { p.RequireDrdaPath(); }
     | expression '=' NULL                                     { p.Emit(" IS NULL "); }
     | expression '<' '>' NULL                                 { p.EmitIsNotNull(); }
@@ -608,10 +608,13 @@ rparen
 
 expression
     : primary
+    | literal
     | column_reference
     | plus primary
+    | plus literal
     | plus column_reference
     | minus primary
+    | minus literal
     | minus column_reference
     | expression plus expression             %prec '+'
     | expression minus expression            %prec '-'
@@ -636,7 +639,6 @@ concat_operator
    less for the commonest operand). */
 primary
     : '?'                          { p.EmitExpressionMarker(); }
-    | literal
     | datetime_escape
     | fn_escape
     | scalar_function
@@ -658,7 +660,8 @@ literal
 column_reference
     : IDENT                      { p.EmitColumnReference(nullptr, nullptr, $1); }
     | dml_name_keyword           { p.EmitColumnReference(nullptr, nullptr, $1); }
-    | TABQUAL dml_name           { p.EmitColumnReference(nullptr, &$1, $2); }
+    | TABQUAL IDENT              { p.EmitColumnReference(nullptr, &$1, $2); }
+    | TABQUAL dml_name_keyword   { p.EmitColumnReference(nullptr, &$1, $2); }
     | COLLQUAL dml_name          { p.EmitColumnReference(&$1, nullptr, $2); }
     | COLLQUAL TABQUAL dml_name  { p.EmitColumnReference(&$1, &$2, $3); }
     ;
