@@ -214,8 +214,8 @@ ddl_target
 /* ---------------------------------------------------------------- queries */
 
 query_expression
-    : query_specification
-    | query_expression union_keyword query_specification
+    : query_block
+    | query_expression union_keyword query_block
     ;
 
 union_keyword
@@ -223,12 +223,12 @@ union_keyword
     | UNION ALL { p.RequireDrdaPath(); p.Emit(" UNION ALL "); }
     ;
 
-query_specification
-    : select_keyword select_list from_keyword from_list query_tail { p.EndQuerySpecification(); }
+query_block
+    : select_keyword select_list from_keyword from_list query_tail { p.EndQueryBlock(); }
     ;
 
 select_keyword
-    : SELECT { p.BeginQuerySpecification(); }
+    : SELECT { p.BeginQueryBlock(); }
     ;
 
 from_keyword
@@ -436,8 +436,8 @@ join_factor
 simple_table
     : table_name                                         { p.EmitRepeatLastText(); }
     | table_name correlation
-    | table_name member_spec opt_member_option
-    | table_name member_spec opt_member_option correlation
+    | table_name member_clause opt_member_option
+    | table_name member_clause opt_member_option correlation
     ;
 
 table_name
@@ -461,7 +461,7 @@ as_correlation
     : AS { p.BeginCorrelationName(); } IDENT { p.EmitCorrelation($3); p.EndCorrelationName(); }
     ;
 
-member_spec
+member_clause
     : member_open member_body ')' { p.Emit(")"); }
     ;
 

@@ -55,13 +55,13 @@ void CSqlParser::ReportSyntaxError() {
 
 // ---- Queries ----
 
-void CSqlParser::BeginQuerySpecification() {
+void CSqlParser::BeginQueryBlock() {
   Emit(" SELECT ");
   SetStatementKind(1);
   BeginSelectList();
 }
 
-void CSqlParser::EndQuerySpecification() {
+void CSqlParser::EndQueryBlock() {
   if (CurrentIsInClause()) {
     EndClause();
   }

@@ -45,8 +45,8 @@ class CSqlParser : public CSqlEmitter {
   void EmitTimestampEscape(const SqlValue& literal) { EmitTimestampEscape(Text(literal)); }
 
   // Queries.
-  void BeginQuerySpecification();
-  void EndQuerySpecification();
+  void BeginQueryBlock();
+  void EndQueryBlock();
   void BeginFromList();
   void BeginWhereClause();
   void BeginClauseKeyword(std::string_view text);

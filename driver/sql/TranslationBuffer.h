@@ -148,7 +148,7 @@ class CTranslationBuffer {
   void ClearTableAliases() { aliases_.clear(); }
   std::size_t AliasCount() const { return aliases_.size(); }
 
-  // Select-item marks, one set per query specification. A set's marks are added while its
+  // Select-item marks, one set per SELECT. A set's marks are added while its
   // select list is read, before any other set begins, so each set is one run of marks.
   void BeginSelectItemMarks();
   void EndSelectItemMarks();
