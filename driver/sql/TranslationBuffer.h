@@ -224,6 +224,6 @@ class CTranslationBuffer {
 
   std::pmr::vector<CSelectItemMark> marks_{&arena_};
   std::pmr::vector<MarkSet> markSets_{&arena_};
-  std::pmr::vector<std::size_t> openMarkSets_{&arena_};         // parse time: the open specs
+  std::pmr::vector<std::size_t> openMarkSets_{&arena_};         // parse time: the open SELECTs
   std::pmr::vector<std::size_t> columnNumberMarkSet_{&arena_};  // per column-number item
 };
