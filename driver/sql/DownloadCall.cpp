@@ -91,7 +91,8 @@ void ResolveDownloadCall(CTranslationContext& ctx, CTranslationBuffer& buffer) {
   const std::string request(buffer.GetOutputText(), buffer.GetOutputLength());
   std::array<char, kDownloadBlockSize> block{};
   DownloadFileFunction download = ctx.GetDownloadFileFunction();
-  const int result = download != nullptr ? download(request.c_str(), block.data(), kDownloadBlockSize) : 0;
+  const int result =
+      download != nullptr ? download(request.c_str(), block.data(), kDownloadBlockSize) : 0;
   block.back() = '\0';
   if (result == 0) {
     Fail(ctx, strings::kMsgTranslationError);

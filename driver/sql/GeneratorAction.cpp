@@ -2,6 +2,7 @@
 
 namespace program {
 
+// clang-format off
 std::string_view ActionName(GeneratorAction action) {
   switch (action) {
     case GeneratorAction::kNone: return "None";
@@ -34,5 +35,6 @@ std::string_view ActionName(GeneratorAction action) {
   }
   return "?";
 }
+// clang-format on
 
 }  // namespace program

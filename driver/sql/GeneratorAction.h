@@ -79,9 +79,9 @@ constexpr bool IsValidAction(std::uint32_t id) {
 // One item as read from a program.
 struct Item {
   GeneratorAction action = GeneratorAction::kNone;
-  std::size_t size = 0;          // bytes of the whole item
-  std::string_view text;         // text items: the operand
-  std::uint16_t bracketFlag = 0;  // bracket items
+  std::size_t size = 0;            // bytes of the whole item
+  std::string_view text;           // text items: the operand
+  std::uint16_t bracketFlag = 0;   // bracket items
   std::uint32_t columnNumber = 0;  // column-number item
 };
 

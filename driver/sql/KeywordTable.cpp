@@ -6,6 +6,7 @@
 namespace {
 
 // Every word the lexer knows, with its token; any other word is an identifier ("$EOT$").
+// clang-format off
 constexpr KeywordEntry kSqlKeywordTable[] = {
     // Single letters
     {"A", TOK_A}, {"B", TOK_B}, {"C", TOK_C}, {"D", TOK_D}, {"E", TOK_E}, {"F", TOK_F},
@@ -86,6 +87,7 @@ constexpr KeywordEntry kSqlKeywordTable[] = {
     {"FILE", TOK_FILE}, {"DOWNLOAD", TOK_DOWNLOAD}, {"UPLOAD", TOK_UPLOAD},
     {"$EOT$", TOK_IDENT},
 };
+// clang-format on
 
 }  // namespace
 

@@ -287,20 +287,47 @@ void CSqlEmitter::EmitParameterMarker() {
 
 void CSqlEmitter::EmitPredicateOperator(int code) {
   switch (code) {
-    case 1: WriteItem(GeneratorAction::kAnd); break;
-    case 2: WriteItem(GeneratorAction::kOr); break;
-    case 3: Emit(" NOT "); break;
-    case 4: WriteItem(GeneratorAction::kEquals); break;
-    case 5: WriteItem(GeneratorAction::kNotEquals); break;
-    case 6: Emit(" > "); break;
-    case 7: Emit(" >= "); break;
-    case 8: Emit(" < "); break;
-    case 9: Emit(" <= "); break;
-    case 10: Emit(" BETWEEN "); break;
-    case 11: Emit(" LIKE "); break;
-    case 12: Emit(" IN "); break;
-    case 13: Emit(" EXISTS "); break;
-    default: break;
+    case 1:
+      WriteItem(GeneratorAction::kAnd);
+      break;
+    case 2:
+      WriteItem(GeneratorAction::kOr);
+      break;
+    case 3:
+      Emit(" NOT ");
+      break;
+    case 4:
+      WriteItem(GeneratorAction::kEquals);
+      break;
+    case 5:
+      WriteItem(GeneratorAction::kNotEquals);
+      break;
+    case 6:
+      Emit(" > ");
+      break;
+    case 7:
+      Emit(" >= ");
+      break;
+    case 8:
+      Emit(" < ");
+      break;
+    case 9:
+      Emit(" <= ");
+      break;
+    case 10:
+      Emit(" BETWEEN ");
+      break;
+    case 11:
+      Emit(" LIKE ");
+      break;
+    case 12:
+      Emit(" IN ");
+      break;
+    case 13:
+      Emit(" EXISTS ");
+      break;
+    default:
+      break;
   }
 }
 
@@ -456,8 +483,7 @@ void CSqlEmitter::EmitDayOfYearFunction() {
 void CSqlEmitter::EmitWeekFunction() {
   const std::string d = PopValue();
   const std::string j = FirstDayOfYear(d);
-  EmitCollected(" INTEGER ((DAYS (" + d + ") - DAYS (" + j + ") + MOD (DAYS (" + j +
-                "),7))/7)+1 ");
+  EmitCollected(" INTEGER ((DAYS (" + d + ") - DAYS (" + j + ") + MOD (DAYS (" + j + "),7))/7)+1 ");
 }
 
 // ---- Context ----

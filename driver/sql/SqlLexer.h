@@ -54,14 +54,14 @@ class CSqlLexer {
   std::size_t SkipBlanks(std::size_t at) const;
 
   std::string_view text_;
-  std::size_t pos_ = 0;       // index of the lookahead character
+  std::size_t pos_ = 0;         // index of the lookahead character
   int override_ = kNoOverride;  // a lookahead put in place of the text's ('%')
   const TranslationLevels& levels_;
   std::string_view database_;
   bool databaseHasBreak_ = false;  // the database name holds a character that ends a name
   const CKeywordMap& keywords_;
   std::string& pool_;
-  std::string tokenText_;        // a token text that is not the input's own
+  std::string tokenText_;       // a token text that is not the input's own
   std::string_view tokenView_;  // the token text of error messages
   std::string scratch_;
 

@@ -5,8 +5,8 @@
 #include "SqlGrammar.hpp"
 #include "driver/api/ODBCException.h"
 #include "driver/api/StringTable.h"
-#include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TextRules.h"
+#include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
 
 CSqlParser::CSqlParser(CTranslationContext& ctx, CTranslationBuffer& buffer, std::string_view text,

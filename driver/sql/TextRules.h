@@ -31,7 +31,8 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
   for (int c : {'\t', '\n', '\r', ' '}) {
     classes[c] |= kBlank;
   }
-  for (int c : {'%', '(', ')', '*', '+', ',', '-', '/', ':', ';', '<', '=', '>', '?', '{', '|', '}'}) {
+  for (int c :
+       {'%', '(', ')', '*', '+', ',', '-', '/', ':', ';', '<', '=', '>', '?', '{', '|', '}'}) {
     classes[c] |= kSpecial;
   }
   for (int c = 'A'; c <= 'Z'; ++c) {

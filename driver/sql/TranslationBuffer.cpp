@@ -95,7 +95,8 @@ void CProgramBytes::Grow(std::size_t count) {
 // ---- Replay ----
 
 void CTranslationBuffer::ReplayProgram(CTranslationContext& ctx) {
-  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(), ctx.GetConfiguredAccessPath()};
+  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(),
+                    ctx.GetConfiguredAccessPath()};
   FreeOutput();
   if (!complete_) {
     FailReplay(state, strings::kStateS1010, strings::kMsgFunctionSequenceError);
@@ -283,8 +284,8 @@ void CTranslationBuffer::DoCorrelationText(ReplayState& state, const program::It
 void CTranslationBuffer::DoRepeatLastText(ReplayState& state, const program::Item&) {
   if (IsDrdaLikePath(state.path) && state.lastTextLength > 0) {
     AppendOutput(state, " ");
-    AppendOutput(state, std::string_view(program_.data() + state.lastTextOffset,
-                                         state.lastTextLength));
+    AppendOutput(state,
+                 std::string_view(program_.data() + state.lastTextOffset, state.lastTextLength));
   }
 }
 
@@ -347,7 +348,9 @@ void CTranslationBuffer::DoAnd(ReplayState& state, const program::Item&) {
   AppendOutput(state, " AND ");
 }
 
-void CTranslationBuffer::DoOr(ReplayState& state, const program::Item&) { AppendOutput(state, " OR "); }
+void CTranslationBuffer::DoOr(ReplayState& state, const program::Item&) {
+  AppendOutput(state, " OR ");
+}
 
 bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
   if (state.kind != 1 || state.path != access_path::kTransfer) {
@@ -439,10 +442,10 @@ bool CTranslationBuffer::WriteItem(GeneratorAction action) {
 
 bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view text,
                                        bool upperCase) {
-  const std::size_t pieces = text.size() <= program::kMaxTextOperand
-                                 ? 1
-                                 : (text.size() + program::kMaxTextOperand - 1) /
-                                       program::kMaxTextOperand;
+  const std::size_t pieces =
+      text.size() <= program::kMaxTextOperand
+          ? 1
+          : (text.size() + program::kMaxTextOperand - 1) / program::kMaxTextOperand;
   const std::size_t needed = pieces * (program::kActionSize + 2) + text.size();
   if (needed > kMaxProgramBytes - program_.size()) {
     return false;

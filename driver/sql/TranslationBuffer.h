@@ -59,13 +59,13 @@ struct CSelectItemMark {
 
 // The parser's context while it writes the program; the lexer reads some of these.
 struct TranslationLevels {
-  int suppress = 0;          // > 0: emitted text is dropped
-  int selectList = 0;        // > 0: inside a select list
-  int clause = 0;            // > 0: inside WHERE, ON, GROUP BY, HAVING, ORDER BY
-  int fromClause = 0;        // > 0: inside a FROM list
-  int correlationName = 0;   // > 0: a correlation name is being read (every word is a name)
-  int argumentCollect = 0;   // > 0: emitted text goes to the value stack
-  int separatorPending = 0;  // list separators still to be written
+  int suppress = 0;                // > 0: emitted text is dropped
+  int selectList = 0;              // > 0: inside a select list
+  int clause = 0;                  // > 0: inside WHERE, ON, GROUP BY, HAVING, ORDER BY
+  int fromClause = 0;              // > 0: inside a FROM list
+  int correlationName = 0;         // > 0: a correlation name is being read (every word is a name)
+  int argumentCollect = 0;         // > 0: emitted text goes to the value stack
+  int separatorPending = 0;        // list separators still to be written
   bool selectItemPending = false;  // the pending separator starts a new select item
   bool qualifierEmitted = false;   // a collection qualifier was written for the next table
 };

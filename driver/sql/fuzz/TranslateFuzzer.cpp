@@ -36,7 +36,8 @@ void ReplayOn(CFakeTranslationContext& ctx, SQLSMALLINT path) {
     return;
   }
   const std::size_t length = ctx.Buffer().GetOutputLength();
-  if (ctx.Buffer().GetOutputText()[length] != '\0' || length > CTranslationBuffer::kMaxOutputBytes) {
+  if (ctx.Buffer().GetOutputText()[length] != '\0' ||
+      length > CTranslationBuffer::kMaxOutputBytes) {
     __builtin_trap();
   }
 }

@@ -84,7 +84,8 @@ TEST_F(Download, EveryReplayAsksAgain) {
   ctx.Buffer().Run(ctx);
   ctx.Buffer().Run(ctx);
   EXPECT_EQ(FakeDownload::requests.size(), 3u);
-  EXPECT_EQ(ctx.executed, (std::vector<std::string>{" SELECT A FROM SALES/T", " SELECT A FROM SALES/T"}));
+  EXPECT_EQ(ctx.executed,
+            (std::vector<std::string>{" SELECT A FROM SALES/T", " SELECT A FROM SALES/T"}));
 }
 
 TEST_F(Download, AFailedDownloadIsReported) {
@@ -128,8 +129,8 @@ TEST_F(Download, TheWordsInALiteralOrAValueAreNoCall) {
 
 struct ReturnedCase {
   std::string statement;
-  SQLSMALLINT kind;       // the statement's kind afterwards (0: the call failed)
-  std::string state;      // the diagnostic posted, if any
+  SQLSMALLINT kind;   // the statement's kind afterwards (0: the call failed)
+  std::string state;  // the diagnostic posted, if any
 };
 
 void PrintTo(const ReturnedCase& c, std::ostream* os) { *os << c.statement; }
@@ -153,12 +154,12 @@ TEST_P(ReturnedStatements, AreCheckedLikeTheApplicationsOwn) {
 
 const ReturnedCase kReturned[] = {
     {"SELECT A FROM T WHERE B = 1", 1, ""},
-    {"DELETE FROM T", 3, ""},                                        // refused by the engine
-    {"SELECT A FROM T DELETE FROM T", 3, ""},                        // so is this
-    {"{CALL DOWNLOAD(FILE('other'))}", 15, ""},                      // and another call
+    {"DELETE FROM T", 3, ""},                    // refused by the engine
+    {"SELECT A FROM T DELETE FROM T", 3, ""},    // so is this
+    {"{CALL DOWNLOAD(FILE('other'))}", 15, ""},  // and another call
     {"{CALL SUBMIT('CALL PGM1')}", 15, ""},
-    {"SELECT A FROM T WHERE B = ?", 0, "S1009"},                     // no values for markers
-    {"{fn CURDATE()}", 0, "S1009"},                                  // no statement at all
+    {"SELECT A FROM T WHERE B = ?", 0, "S1009"},  // no values for markers
+    {"{fn CURDATE()}", 0, "S1009"},               // no statement at all
     {"SELECT A FROM", 0, "37000"},
     {"", 0, "37000"},
 };

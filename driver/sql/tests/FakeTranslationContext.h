@@ -81,8 +81,8 @@ class CFakeTranslationContext : public CTranslationContext {
   const std::uint8_t* GetDateTimeFormats() const override { return nullptr; }
   CKeywordMap& GetKeywordMap() override { return keywords_; }
   void PostError(int stateId, SQLINTEGER nativeError, int messageId) override {
-    errors.push_back({std::string(strings::Load(stateId)), nativeError,
-                      std::string(strings::Load(messageId))});
+    errors.push_back(
+        {std::string(strings::Load(stateId)), nativeError, std::string(strings::Load(messageId))});
   }
   void PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) override {
     errors.push_back({std::string(strings::Load(stateId)), nativeError, std::string(message)});

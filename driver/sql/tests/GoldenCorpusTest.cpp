@@ -18,7 +18,7 @@ struct GoldenCase {
   const char* drda;      // replayed with the access path DRDA
   const char* transfer;  // replayed with the access path Transfer
   SQLSMALLINT kind;
-  SQLSMALLINT path;      // the automatic choice after translation
+  SQLSMALLINT path;  // the automatic choice after translation
   int markers;
   SQLSMALLINT extension;
 };
@@ -693,7 +693,9 @@ struct ConnectionCase {
   const char* expected;
 };
 
-void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.sql << " [" << c.database << "]"; }
+void PrintTo(const ConnectionCase& c, std::ostream* os) {
+  *os << c.sql << " [" << c.database << "]";
+}
 
 class ConnectionCases : public testing::TestWithParam<ConnectionCase> {};
 
@@ -723,7 +725,8 @@ const ConnectionCase kConnectionCases[] = {
     {"SALES/LIB2", "USER1", 0, 1, "SELECT A FROM USER1.T", " SELECT A FROM SALES.T T"},
     // A connection configured for DRDA keeps FLOAT(n) and the long types' full length.
     {"SALES", "USER1", 1, 1, "CREATE TABLE TT (C1 FLOAT (53), C2 LONG VARCHAR, C3 LONG VARBINARY)",
-     "CREATE TABLE SALES.TT (C1 FLOAT (53) , C2 VARCHAR (30000) , C3 VARCHAR (30000) FOR BIT DATA )"},
+     "CREATE TABLE SALES.TT (C1 FLOAT (53) , C2 VARCHAR (30000) , C3 VARCHAR (30000) FOR BIT DATA "
+     ")"},
     // Remote SQL separates libraries with '/' in targets and qualifiers of modifying statements.
     {"SALES", "USER1", 3, 3, "DELETE FROM T", " DELETE FROM SALES/T"},
     {"SALES", "USER1", 0, 3, "GRANT SELECT ON LIB.TT TO U1", " GRANT  SELECT  ON LIB/TT TO U1"},

@@ -39,20 +39,48 @@ std::vector<std::string> Tokens(std::string_view text, Where where = Where::kEls
                               : std::string(text.substr(value.offset, value.length)));
     std::string shown;
     switch (token) {
-      case 0: shown = "END"; break;
-      case TOK_IDENT: shown = "ID:" + valueText; break;
-      case TOK_COLLQUAL: shown = "CQ:" + valueText; break;
-      case TOK_TABQUAL: shown = "TQ:" + valueText; break;
-      case TOK_STRING: shown = "STR:" + valueText; break;
-      case TOK_INTNUM: shown = "INT:" + std::to_string(value.number); break;
-      case TOK_LONGNUM: shown = "LONG:" + valueText; break;
-      case TOK_DECNUM: shown = "DEC:" + valueText; break;
-      case TOK_FLOATNUM: shown = "FLT:" + valueText; break;
-      case TOK_HEXLIT: shown = "HEX:" + valueText; break;
-      case TOK_POWER: shown = "**"; break;
-      case TOK_VENDOR_OPEN: shown = "--(*"; break;
-      case TOK_VENDOR_CLOSE: shown = "*)--"; break;
-      case TOK_ERROR: shown = "ERR"; break;
+      case 0:
+        shown = "END";
+        break;
+      case TOK_IDENT:
+        shown = "ID:" + valueText;
+        break;
+      case TOK_COLLQUAL:
+        shown = "CQ:" + valueText;
+        break;
+      case TOK_TABQUAL:
+        shown = "TQ:" + valueText;
+        break;
+      case TOK_STRING:
+        shown = "STR:" + valueText;
+        break;
+      case TOK_INTNUM:
+        shown = "INT:" + std::to_string(value.number);
+        break;
+      case TOK_LONGNUM:
+        shown = "LONG:" + valueText;
+        break;
+      case TOK_DECNUM:
+        shown = "DEC:" + valueText;
+        break;
+      case TOK_FLOATNUM:
+        shown = "FLT:" + valueText;
+        break;
+      case TOK_HEXLIT:
+        shown = "HEX:" + valueText;
+        break;
+      case TOK_POWER:
+        shown = "**";
+        break;
+      case TOK_VENDOR_OPEN:
+        shown = "--(*";
+        break;
+      case TOK_VENDOR_CLOSE:
+        shown = "*)--";
+        break;
+      case TOK_ERROR:
+        shown = "ERR";
+        break;
       default:
         if (token < 256) {
           shown = std::string(1, static_cast<char>(token));
@@ -97,12 +125,14 @@ const LexCase kLexCases[] = {
     {"''", Where::kElsewhere, {"STR:''", "END"}},
     // Integers, long integers and the 33-digit number that ends the text.
     {"4294967295 4294967296", Where::kElsewhere, {"INT:4294967295", "LONG:4294967296", "END"}},
-    {"12345678901234567890123456789012", Where::kElsewhere,
+    {"12345678901234567890123456789012",
+     Where::kElsewhere,
      {"LONG:12345678901234567890123456789012", "END"}},
     {"123456789012345678901234567890123 A", Where::kElsewhere, {"END"}},
     {"0 007", Where::kElsewhere, {"INT:0", "INT:7", "END"}},
     // Decimal and floating numbers.
-    {"1.5E3 1E-3 .5 2. 1e+10", Where::kElsewhere,
+    {"1.5E3 1E-3 .5 2. 1e+10",
+     Where::kElsewhere,
      {"FLT:1.5E3", "FLT:1E-3", "DEC:.5", "DEC:2.", "FLT:1e+10", "END"}},
     {"1.5E1234 A", Where::kElsewhere, {"FLT:1.5E123", "%", "L:A", "END"}},
     {"1.12345678901234 AB", Where::kElsewhere, {"DEC:1.1234567890123", "%", "ID:AB", "END"}},
@@ -128,9 +158,11 @@ const LexCase kLexCases[] = {
     {"GX'0a1f' GX'0A1F2B3C'", Where::kElsewhere, {"HEX:GX'0A1F'", "HEX:GX'0A1F2B3C'", "END"}},
     {"GX'0a'", Where::kElsewhere, {"END"}},
     // Special characters and the escape delimiters.
-    {"%()*+,-/:;<=>?{|}", Where::kElsewhere,
+    {"%()*+,-/:;<=>?{|}",
+     Where::kElsewhere,
      {"%", "(", ")", "*", "+", ",", "-", "/", ":", ";", "<", "=", ">", "?", "{", "|", "}", "END"}},
-    {"A**B --(*X*)-- -- *)", Where::kElsewhere,
+    {"A**B --(*X*)-- -- *)",
+     Where::kElsewhere,
      {"L:A", "**", "L:B", "--(*", "L:X", "*)--", "-", "-", "*", ")", "END"}},
     {"! [", Where::kElsewhere, {"ERR", "ERR", "END"}},
     // Names, keywords and single letters; keywords in any case, names of every name character.

@@ -32,7 +32,9 @@ TEST(Limits, NamesOfTheHostsLengthAreTranslatedLongerOnesRefused) {
   EXPECT_EQ(Translate(ctx, "SELECT " + name + "N FROM T"), "37000");
   EXPECT_EQ(ctx.errors.back().message.size(),
             std::string("[Dorvane][DV/DVODBC] Syntax error or access violation - Error found on "
-                        "token: ").size() + 128);
+                        "token: ")
+                    .size() +
+                128);
   EXPECT_EQ(Translate(ctx, "SELECT A FROM " + name + "N." + name), "37000");
 }
 

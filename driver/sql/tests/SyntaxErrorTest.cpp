@@ -82,8 +82,7 @@ const ErrorCase kErrors[] = {
     {"SELECT A FROM T GROUP BY A FOR UPDATE OF A", "FOR"},
     {"INSERT INTO T VALUES", "VALUES"},
     {"SELECT " + std::string(250, '(') + "A" + std::string(250, ')') + " FROM T", "SELECT"},
-    {"SELECT A FROM T WHERE " + std::string(250, '(') + "A = 1" + std::string(250, ')'),
-     "WHERE"},
+    {"SELECT A FROM T WHERE " + std::string(250, '(') + "A = 1" + std::string(250, ')'), "WHERE"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, SyntaxErrors, testing::ValuesIn(kErrors));

@@ -34,7 +34,8 @@ class TranslationBufferTest : public testing::Test {
           ASSERT_TRUE(buffer().WriteTextItem(item.action, item.text, false));
           break;
         case program::OperandKind::kBracketFlag:
-          ASSERT_TRUE(buffer().WriteBracketItem(item.action, static_cast<std::uint16_t>(item.number)));
+          ASSERT_TRUE(
+              buffer().WriteBracketItem(item.action, static_cast<std::uint16_t>(item.number)));
           break;
         case program::OperandKind::kColumnNumber:
           ASSERT_TRUE(buffer().WriteColumnNumberItem(item.number));
@@ -104,17 +105,31 @@ const ActionCase kActionCases[] = {
     {{{A::kClauseBegin}, {A::kText, "X"}, {A::kClauseEnd}}, 1, 1, "X"},
     {{{A::kOpenBracket}, {A::kText, "X"}, {A::kCloseBracket}}, 1, 1, " (X) "},
     {{{A::kOpenBracket, "", 0}, {A::kText, "X"}, {A::kCloseBracket, "", 0}}, 1, 2, "X"},
-    {{{A::kText, "A"}, {A::kAnd}, {A::kText, "B"}, {A::kOr}, {A::kText, "C"}}, 1, 2, "A AND B OR C"},
-    {{{A::kText, "A"}, {A::kEquals}, {A::kText, "1"}, {A::kNotEquals}, {A::kText, "2"}}, 1, 2,
+    {{{A::kText, "A"}, {A::kAnd}, {A::kText, "B"}, {A::kOr}, {A::kText, "C"}},
+     1,
+     2,
+     "A AND B OR C"},
+    {{{A::kText, "A"}, {A::kEquals}, {A::kText, "1"}, {A::kNotEquals}, {A::kText, "2"}},
+     1,
+     2,
      "A = 1 <> 2"},
     {{{A::kText, "A"}, {A::kIsNotNull}}, 1, 1, "A IS NOT NULL "},
     {{{A::kText, "A"}, {A::kIsNotNull}}, 1, 2, "A ISNOT NULL "},
     // Separators: ", ", but a blank between the items of an IN list on the transfer path.
     {{{A::kText, "A"}, {A::kSeparator}, {A::kText, "B"}}, 1, 2, "A, B"},
-    {{{A::kBeginList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}, {A::kEndList},
-      {A::kSeparator}, {A::kText, "3"}},
-     1, 2, "1 2, 3"},
-    {{{A::kBeginList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}, {A::kEndList}}, 1, 1,
+    {{{A::kBeginList},
+      {A::kText, "1"},
+      {A::kSeparator},
+      {A::kText, "2"},
+      {A::kEndList},
+      {A::kSeparator},
+      {A::kText, "3"}},
+     1,
+     2,
+     "1 2, 3"},
+    {{{A::kBeginList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}, {A::kEndList}},
+     1,
+     1,
      "1, 2"},
     {{{A::kEndList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}}, 1, 2, "1, 2"},
 };
@@ -122,8 +137,11 @@ const ActionCase kActionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Program, Actions, testing::ValuesIn(kActionCases));
 
 TEST_F(TranslationBufferTest, QualifiersOfColumnsBecomeTheTransferPathsCorrelationNames) {
-  Build({{A::kAliasedName, "cust."}, {A::kNameText, "NAME"}, {A::kSeparator},
-         {A::kAliasedName, "X."}, {A::kNameText, "B"}});
+  Build({{A::kAliasedName, "cust."},
+         {A::kNameText, "NAME"},
+         {A::kSeparator},
+         {A::kAliasedName, "X."},
+         {A::kNameText, "B"}});
   buffer().AddTableAlias("CUST");
   EXPECT_EQ(Replay(1, 1), "cust.NAME, X.B");
   EXPECT_EQ(Replay(1, 2), "T1.NAME, X.B");
@@ -197,8 +215,13 @@ TEST_F(ColumnNumbers, KeepTheirNumberForAStarAMarkerOrAMissingItem) {
 }
 
 TEST_F(TranslationBufferTest, MarkersKeepTheirPlaceAndEachReplayStartsAtTheFirst) {
-  Build({{A::kText, "A"}, {A::kEquals}, {A::kParameter}, {A::kAnd}, {A::kText, "B"},
-         {A::kEquals}, {A::kParameter}});
+  Build({{A::kText, "A"},
+         {A::kEquals},
+         {A::kParameter},
+         {A::kAnd},
+         {A::kText, "B"},
+         {A::kEquals},
+         {A::kParameter}});
   ctx.markers = 2;
   EXPECT_EQ(Replay(1, 1), "A =  ?  AND B =  ? ");
   EXPECT_EQ(buffer().GetParameterIndex(ctx), 1);  // the last marker's index stays
