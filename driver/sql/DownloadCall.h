@@ -1,0 +1,15 @@
+// A DOWNLOAD call, resolved after a replay: the trace library's DownloadFile turns the request
+// into a statement, which is translated like any statement of the application and replaces the
+// output text.
+#pragma once
+
+extern "C" int DownloadFile(const char* request, char* output, int outputSize)
+    __attribute__((weak));
+
+class CTranslationBuffer;
+class CTranslationContext;
+
+// The size of the block DownloadFile writes into, terminator included.
+inline constexpr int kDownloadBlockSize = 4096;
+
+void ResolveDownloadCall(CTranslationContext& ctx, CTranslationBuffer& buffer);
