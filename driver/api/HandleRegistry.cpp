@@ -12,6 +12,7 @@
 #include "driver/api/ODBCException.h"
 #include "driver/api/Statement.h"
 #include "driver/api/StringTable.h"
+#include "driver/sql/KeywordTable.h"
 #include "platform/Process.h"
 #include "platform/WindowSocket.h"
 
@@ -31,6 +32,7 @@ bool CHandleRegistry::HasEnvironments() const {
 
 CHandleRegistry::~CHandleRegistry() {
   infoStore_.reset();
+  keywords_.Clear();
   std::unordered_map<const void*, EnvironmentEntry> doomed;
   {
     std::lock_guard lock(mutex_);

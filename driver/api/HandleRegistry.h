@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "driver/sql/KeywordMap.h"
+
 class CConnection;
 class CDriverEngine;
 class CEnvironment;
@@ -53,6 +55,11 @@ class CHandleRegistry {
   void RegisterStatement(CStatement* statement, CConnection& owner);
   void UnregisterStatement(const void* hstmt);
 
+  // The SQL lexer's keyword map, filled when the registry is made.
+  CKeywordMap& Keywords() { return keywords_; }
+  void AddKeyword(std::string_view word, int token) { keywords_.AddKeyword(word, token); }
+  int LookupKeyword(std::string_view word) const { return keywords_.LookupKeyword(word); }
+
   // Set when the driver itself started the settings program in this process.
   void SetStartedSettingsProgram(bool started) { startedSettingsProgram_ = started; }
   bool StartedSettingsProgram() const { return startedSettingsProgram_; }
@@ -72,5 +79,6 @@ class CHandleRegistry {
   std::unordered_map<const void*, CEnvironment*> connections_;
   std::unordered_map<const void*, CConnection*> statements_;
   std::unique_ptr<CGetInfo> infoStore_;
+  CKeywordMap keywords_;
   bool startedSettingsProgram_ = false;
 };

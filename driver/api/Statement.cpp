@@ -1,5 +1,9 @@
 #include "driver/api/Statement.h"
 
+#include "driver/api/StatementTranslation.h"
+#include "driver/sql/SqlTranslator.h"
+#include "driver/sql/TranslationBuffer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -386,21 +390,13 @@ void CStatement::SetText(const SQLCHAR* text, SQLINTEGER length) {
   text_ = length == SQL_NTS ? std::string(chars) : std::string(chars, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-namespace {
-
-CStatement::Translator g_translator = nullptr;
-
-}  // namespace
-
-void CStatement::SetTranslator(Translator translator) { g_translator = translator; }
-
-// Every translation starts from kind 0 and the transfer path; the translator then parses the
-// text into the statement's translation program and delivers the host text. Without a
-// translator a translation is refused as not capable.
+// The translator parses the text into the statement's translation program (kind, markers and
+// automatic path are set while it parses) and replays it once; the replayed text is the
+// statement's translated text.
 void CStatement::Translate() {
-  ResetKind();
   translatedText_.clear();
-  if (data_) data_->automaticChoice = AccessPath::Transfer;
-  if (g_translator == nullptr) Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
-  g_translator(*this);
+  parameterMarkerCount_ = 0;
+  CStatementTranslationContext context(*this);
+  TranslateStatement(context);
+  translatedText_.assign(translation_->GetOutputText(), translation_->GetOutputLength());
 }

@@ -16,6 +16,7 @@
 #include "driver/engine/HostEngine.h"
 
 class CConnection;
+class CTranslationBuffer;
 
 // What a statement's text is. Kinds 2 to 15 and 30 to 32 are refused by the read-only engine.
 enum StatementKind : std::int16_t {
@@ -137,11 +138,10 @@ class CStatement {
   // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
   // on the statement and thrown.
   void Translate();
-  using Translator = void (*)(CStatement& statement);
-  // The translator that Translate runs; null until one is installed.
-  static void SetTranslator(Translator translator);
   std::string_view TranslatedText() const { return translatedText_; }
   void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
+  // The translation program of the statement's current text, replaced at every translation.
+  std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() { return translation_; }
   // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.
   void SetKindOnce(std::int16_t kind) {
     if (kind_ == kKindNone) kind_ = kind;
@@ -188,6 +188,7 @@ class CStatement {
   std::int32_t currentDataAtExecParameter_ = -1;
   std::vector<std::unique_ptr<CParamBinding>> params_;  // element ipar-1; gaps are null
   std::string translatedText_;
+  std::unique_ptr<CTranslationBuffer> translation_;
   CEngineDataPtr<CStatementData> data_;
   std::int32_t currentRow_ = 0;
   std::string text_;

@@ -38,9 +38,6 @@ void Quietly(F&& f) {
   }
 }
 
-std::string g_translation;
-void EchoTranslator(CStatement& statement) { statement.SetTranslatedText(g_translation); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,16 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Quietly([&] { connection.GetConnectOption(SQL_OPT_TRACEFILE, optionOut.data()); });
   Quietly([&] { connection.GetConnectOption(SQL_CURRENT_QUALIFIER, optionOut.data()); });
 
-  // SQLNativeSql's copy of a translation of the input's length.
-  g_translation = text;
-  CStatement::SetTranslator(&EchoTranslator);
+  // SQLNativeSql: the input translated, its translation copied into the caller's buffer.
   std::vector<SQLCHAR> native(room);
   SQLINTEGER nativeLength = 0;
   Quietly([&] {
-    connection.NativeSql(reinterpret_cast<const SQLCHAR*>("x"), SQL_NTS, room ? native.data() : nullptr, cbMax,
-                         &nativeLength);
+    connection.NativeSql(reinterpret_cast<const SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()),
+                         room ? native.data() : nullptr, cbMax, &nativeLength);
   });
-  CStatement::SetTranslator(nullptr);
 
   connection.SetConnected(false);
   environment.FreeConnect(hdbc);

@@ -282,62 +282,57 @@ TEST_F(ConnectionTest, CurrentQualifierIsWrittenBackOnlyWhereTheDataSourceIsDefi
 
 // ---- SQLNativeSql ------------------------------------------------------------------------
 
-// A stand-in translator: the host text is the input upper-cased; "FAIL" is a syntax error.
-void UpperTranslator(CStatement& statement) {
-  std::string text = statement.Text();
-  if (text == "fail") {
-    statement.PostError(strings::kState37000, 0, strings::kMsgSyntaxError);
-    throw CODBCException(SQL_ERROR);
-  }
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  statement.SetKindOnce(kKindQuery);
-  statement.SetTranslatedText(text);
-}
-
 class NativeSqlTest : public CDriverFixture {
  protected:
   void SetUp() override {
     CDriverFixture::SetUp();
     Open();
-    CStatement::SetTranslator(&UpperTranslator);
   }
-  void TearDown() override {
-    CStatement::SetTranslator(nullptr);
-    CDriverFixture::TearDown();
+  // The translation of a text, asked with a buffer that holds it whole.
+  std::string Native(const char* text) {
+    char out[1024] = {};
+    SQLINTEGER length = -1;
+    EXPECT_EQ(SQLNativeSql(hdbc_, Sql(text), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, static_cast<SQLINTEGER>(std::strlen(out)));
+    return out;
   }
 };
 
-TEST_F(NativeSqlTest, CopiesTheTranslationBoundedByTheBuffer) {
+TEST_F(NativeSqlTest, ReturnsTheTranslationCopiedBoundedByTheBuffer) {
+  // ODBC escapes become the host's dialect.
+  std::string escaped = Native("SELECT {fn UCASE(NAME)} FROM T WHERE D = {d '1996-01-31'}");
+  EXPECT_EQ(escaped.find('{'), std::string::npos) << escaped;
+  EXPECT_NE(escaped.find("'1996-01-31'"), std::string::npos) << escaped;
+  const std::string full = Native("select a from t");
+  ASSERT_FALSE(full.empty());
+  const auto n = static_cast<SQLINTEGER>(full.size());
   struct Case {
-    const char* in;
     SQLINTEGER max;
     SQLRETURN rc;
-    const char* out;
-    SQLINTEGER length;
+    std::string out;
   };
   const Case cases[] = {
-      {"select a", 100, SQL_SUCCESS, "SELECT A", 8},
-      {"select a", 9, SQL_SUCCESS, "SELECT A", 8},
+      {n + 1, SQL_SUCCESS, full},
       // Exactly the translated length: all but the last character, and a truncation.
-      {"select a", 8, SQL_SUCCESS_WITH_INFO, "SELECT ", 8},
-      {"select a", 1, SQL_SUCCESS_WITH_INFO, "", 8},
-      {"select a", 0, SQL_SUCCESS_WITH_INFO, "untouched", 8},
-      // An empty translation writes an empty text and length 0.
-      {"", 100, SQL_SUCCESS, "", 0},
+      {n, SQL_SUCCESS_WITH_INFO, full.substr(0, full.size() - 1)},
+      {1, SQL_SUCCESS_WITH_INFO, ""},
+      {0, SQL_SUCCESS_WITH_INFO, "untouched"},
   };
   for (const Case& c : cases) {
     char out[128] = "untouched";
     SQLINTEGER length = -99;
-    EXPECT_EQ(SQLNativeSql(hdbc_, Sql(c.in), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), c.max, &length), c.rc)
-        << c.in << "/" << c.max;
-    EXPECT_STREQ(out, c.out) << c.in << "/" << c.max;
-    EXPECT_EQ(length, c.length) << c.in << "/" << c.max;
+    EXPECT_EQ(SQLNativeSql(hdbc_, Sql("select a from t"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), c.max, &length),
+              c.rc)
+        << c.max;
+    EXPECT_EQ(std::string(out), c.out) << c.max;
+    EXPECT_EQ(length, n) << c.max;
     EXPECT_EQ(DbcDiagnostic(), c.rc == SQL_SUCCESS ? "" : "S1004|0|[Dorvane][DV/DVODBC] Data truncated");
   }
   // A null output asks for the length only; an explicit input length takes that many characters.
   SQLINTEGER length = 0;
-  EXPECT_EQ(SQLNativeSql(hdbc_, Sql("select abc"), 8, nullptr, 0, &length), SQL_SUCCESS);
-  EXPECT_EQ(length, 8);
+  EXPECT_EQ(SQLNativeSql(hdbc_, Sql("select a from tXYZ"), 15, nullptr, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(length, n);
   // The temporary statement is gone each time.
   EXPECT_TRUE(Dbc().Statements().empty());
   EXPECT_EQ(engine_->statementDataMade, engine_->statementDataDestroyed);
@@ -352,15 +347,11 @@ TEST_F(NativeSqlTest, RefusesBadArgumentsAndCarriesTheTranslationErrorToTheConne
   EXPECT_EQ(DbcDiagnostic(), "S1090|0|[Dorvane][DV/DVODBC] Invalid string or buffer length");
   EXPECT_EQ(SQLNativeSql(hdbc_, Sql("x"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), -1, &length), SQL_ERROR);
   EXPECT_EQ(DbcDiagnostic(), "S1090|0|[Dorvane][DV/DVODBC] Invalid string or buffer length");
-  EXPECT_EQ(SQLNativeSql(hdbc_, Sql("fail"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length),
+  // FROM may name a column, so the error is found on the token after it.
+  EXPECT_EQ(SQLNativeSql(hdbc_, Sql("SELECT FROM T"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length),
             SQL_ERROR);
-  EXPECT_EQ(DbcDiagnostic(), "37000|0|[Dorvane][DV/DVODBC] Syntax error or access violation");
-  EXPECT_TRUE(Dbc().Statements().empty());
-  // Without a translator the driver says so.
-  CStatement::SetTranslator(nullptr);
-  EXPECT_EQ(SQLNativeSql(hdbc_, Sql("select 1"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length),
-            SQL_ERROR);
-  EXPECT_EQ(DbcDiagnostic(), "S1C00|0|[Dorvane][DV/DVODBC] Driver not capable");
+  EXPECT_EQ(DbcDiagnostic(),
+            "37000|0|[Dorvane][DV/DVODBC] Syntax error or access violation - Error found on token: T");
   EXPECT_TRUE(Dbc().Statements().empty());
   ASSERT_EQ(SQLDisconnect(hdbc_), SQL_SUCCESS);
   EXPECT_EQ(SQLNativeSql(hdbc_, Sql("x"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length), SQL_ERROR);
