@@ -43,22 +43,18 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC hdbc, SQLCHAR* szDSN, SQLSMAL
   });
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn,
-                                                 SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
-                                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
-                                                 SQLUSMALLINT fDriverCompletion) {
-  auto traceIn = [&] {
-    std::string masked = tracemask::MaskPasswords(szConnStrIn, cbConnStrIn);
-    DriverConnectInTrace(hdbc, hwnd, szConnStrIn ? AsSql(masked) : nullptr,
-                         szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax,
-                         fDriverCompletion);
-  };
-  return RunOnConnection(SQL_API_SQLDRIVERCONNECT, hdbc, TraceScope::Global, {
-      .core = NotCapableOnConnection(hdbc),
+namespace {
+
+// The connection-string functions: after success the data-source notice, then, under the
+// connection's predicate, the in and out traces; every other end traced under the global one.
+SQLRETURN RunConnectStringCall(int functionId, SQLHDBC hdbc, FunctionRef<SQLRETURN()> core,
+                               FunctionRef<void()> traceIn, const SQLCHAR* szConnStrOut, SQLSMALLINT* pcbConnStrOut) {
+  return RunOnConnection(functionId, hdbc, TraceScope::Global, {
+      .core = core,
       .traceAtEntry = false,
       .onSuccess = [&](bool) {
         DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
-        if (IsTraceOn(SQL_API_SQLDRIVERCONNECT, hdbc, kTraceHandleConnection)) {
+        if (IsTraceOn(functionId, hdbc, kTraceHandleConnection)) {
           traceIn();
           std::string out = tracemask::MaskPasswords(szConnStrOut, SQL_NTS);
           DriverConnectOutTrace(szConnStrOut ? AsSql(out) : nullptr, pcbConnStrOut);
@@ -73,6 +69,22 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQL
   });
 }
 
+}  // namespace
+
+DVODBC_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn,
+                                                 SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                                 SQLUSMALLINT fDriverCompletion) {
+  auto traceIn = [&] {
+    std::string masked = tracemask::MaskPasswords(szConnStrIn, cbConnStrIn);
+    DriverConnectInTrace(hdbc, hwnd, szConnStrIn ? AsSql(masked) : nullptr,
+                         szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax,
+                         fDriverCompletion);
+  };
+  auto core = NotCapableOnConnection(hdbc);
+  return RunConnectStringCall(SQL_API_SQLDRIVERCONNECT, hdbc, core, traceIn, szConnStrOut, pcbConnStrOut);
+}
+
 DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
                                                  SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax,
                                                  SQLSMALLINT* pcbConnStrOut) {
@@ -81,24 +93,8 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnSt
     BrowseConnectInTrace(hdbc, szConnStrIn ? AsSql(masked) : nullptr,
                          szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax);
   };
-  return RunOnConnection(SQL_API_SQLBROWSECONNECT, hdbc, TraceScope::Global, {
-      .core = NotCapableOnConnection(hdbc),
-      .traceAtEntry = false,
-      .onSuccess = [&](bool) {
-        DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
-        if (IsTraceOn(SQL_API_SQLBROWSECONNECT, hdbc, kTraceHandleConnection)) {
-          traceIn();
-          std::string out = tracemask::MaskPasswords(szConnStrOut, SQL_NTS);
-          DriverConnectOutTrace(szConnStrOut ? AsSql(out) : nullptr, pcbConnStrOut);
-          FunctionReturn(SQL_SUCCESS);
-        }
-      },
-      .onFailure = [&](bool traced, SQLRETURN code) {
-        if (!traced) return;
-        traceIn();
-        FunctionReturn(code);
-      },
-  });
+  auto core = NotCapableOnConnection(hdbc);
+  return RunConnectStringCall(SQL_API_SQLBROWSECONNECT, hdbc, core, traceIn, szConnStrOut, pcbConnStrOut);
 }
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC hdbc) {
