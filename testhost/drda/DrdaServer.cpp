@@ -26,6 +26,10 @@ constexpr std::uint8_t kPrccnvNotFirst = 0x10;      // a command before EXCSAT
 constexpr std::uint8_t kPrccnvLooseObject = 0x03;   // an object DSS where none may be
 constexpr std::uint16_t kUowCommitted = 1, kUowRolledBack = 2;
 constexpr std::size_t kMinQueryBlock = 512, kMaxQueryBlock = 32767;
+// Every reply object fits one DSS segment: the requester does not read DSS continuations.
+constexpr std::size_t kMaxReplyObjectData = ddm::kMaxDssSegment - ddm::kDssHeader - 4;
+// Room kept in every query block for the SQLCA row that ends a query in error.
+constexpr std::size_t kErrorRowReserve = 160;
 
 // A parameter value the host does not support: VALNSPRM.
 struct CValueNotSupported {
@@ -91,6 +95,7 @@ class CDrdaSession {
     bool rowReady = false;
     bool done = false;
     std::vector<std::uint8_t> pending;
+    std::optional<CSqlError> pendingError;  // ends the query in the next block
   };
   struct Block {
     std::vector<std::uint8_t> data;
@@ -151,6 +156,7 @@ class CDrdaSession {
   bool exchanged_ = false;
   bool accessed_ = false;
   bool allowUpdate_ = true;
+  bool programError_ = false;  // SEND_ERROR goes before this chain's reply
   std::optional<HostPackage> binding_;
   std::optional<CSqlError> bindError_;
   std::map<std::string, Section> sections_;
@@ -248,6 +254,8 @@ void CDrdaSession::ProcessChain(const std::vector<std::uint8_t>& bytes) {
     }
   }
   auto frames = reply_.Finish();
+  if (programError_ && !(fault && fault->action == FaultAction::SendError)) conv_.Send(appcwire::MakeSendError());
+  programError_ = false;
   if (fault && fault->action == FaultAction::Malformed && !frames.empty() && frames[0].size() >= 10) {
     // The first object claims more bytes than its DSS holds.
     frames[0][6] = 0x7F;
@@ -316,7 +324,7 @@ void CDrdaSession::ReplyMessage(cp::CodePoint rm, std::uint16_t svrcod, const st
 
 void CDrdaSession::ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> data) {
   std::size_t ll = data.size() + 4;
-  if (ll > ddm::kMaxDssSegment) throw std::length_error("reply object longer than 32767 bytes");
+  if (data.size() > kMaxReplyObjectData) throw std::length_error("reply object longer than one DSS segment");
   const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll),
                                  static_cast<std::uint8_t>(object >> 8), static_cast<std::uint8_t>(object)};
   data.insert(data.begin(), std::begin(header), std::end(header));
@@ -396,6 +404,8 @@ void CDrdaSession::Accrdb(const Command& c) {
     allowUpdate_ = (*upd)[0] == 0xF1;
   }
   if (rdb != host_.config.rdbName) {
+    // The host's server reports a refused access as a program error, then sends its reply.
+    programError_ = true;
     ReplyMessage(cp::RDBNFNRM, kSvrError, [&](CObjectWriter& w) {
       w.Begin(cp::RDBNAM);
       ddmPage_->AppendEbcdicPadded(rdb, std::max<std::size_t>(18, rdb.size()), w.Buffer());
@@ -573,8 +583,15 @@ void CDrdaSession::Prpsqlstt(const Command& c) {
     s.stmt = CHostStatement::Prepare(host_.db, text, Names(pkg));
     std::vector<std::uint8_t> data;
     if (describe) {
-      fdoca::AppendSqlca(data, nullptr, *hostPage_, host_.config.rdbName);
-      fdoca::AppendSqldaColumns(data, s.stmt->Columns(), *hostPage_);
+      // The requester reads no DSS continuation: a description too long for one segment goes
+      // without the column texts, then without the labels.
+      for (auto texts : {fdoca::SqldaTexts::All, fdoca::SqldaTexts::NoColumnText, fdoca::SqldaTexts::NameOnly}) {
+        data.clear();
+        fdoca::AppendSqlca(data, nullptr, *hostPage_, host_.config.rdbName);
+        fdoca::AppendSqldaColumns(data, s.stmt->Columns(), *hostPage_, texts);
+        if (data.size() <= kMaxReplyObjectData) break;
+      }
+      if (data.size() > kMaxReplyObjectData) throw sqlcodes::TooComplex();
       ReplyObject(cp::SQLDARD, std::move(data));
       Noted("SQLDARD", 0);
     } else {
@@ -602,7 +619,11 @@ CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
   s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(take));
   const auto& columns = s.stmt->Columns();
   sqlite3_stmt* h = s.stmt->Handle();
-  while (s.pending.empty() && b.data.size() < capacity) {
+  if (s.pending.empty() && s.pendingError) {
+    b.error = std::move(s.pendingError);
+    s.pendingError.reset();
+  }
+  while (!b.error && s.pending.empty() && b.data.size() < capacity) {
     try {
       if (!s.rowReady) {
         if (s.done) break;
@@ -631,7 +652,15 @@ CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
     }
   }
   if (b.error) {
-    fdoca::AppendErrorRow(fdoca::Sqlca::From(*b.error), *hostPage_, host_.config.rdbName, b.data);
+    std::vector<std::uint8_t> row;
+    fdoca::AppendErrorRow(fdoca::Sqlca::From(*b.error), *hostPage_, host_.config.rdbName, row);
+    if (b.data.size() + row.size() > capacity) {
+      // No room left in this block: the error row ends the query in the next one.
+      s.pendingError = std::move(b.error);
+      b.error.reset();
+      return b;
+    }
+    b.data.insert(b.data.end(), row.begin(), row.end());
     b.ended = true;
   } else {
     b.ended = s.done && s.pending.empty() && !s.rowReady;
@@ -651,6 +680,7 @@ void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
   }
   s.open = false;
   s.pending.clear();
+  s.pendingError.reset();
   s.stmt->Reset();
 }
 
@@ -682,6 +712,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   }
   s->stmt->Reset();
   s->pending.clear();
+  s->pendingError.reset();
   s->rowReady = s->done = false;
   try {
     if (auto data = c.ObjectOf(cp::SQLDTA)) fdoca::BindSqldta(data->data, s->stmt->Handle(), *requesterPage_);
@@ -740,6 +771,7 @@ void CDrdaSession::Clsqry(const Command& c) {
   }
   it->second.open = false;
   it->second.pending.clear();
+  it->second.pendingError.reset();
   it->second.stmt->Reset();
   ReplySqlca(nullptr);
 }
@@ -819,6 +851,7 @@ void CDrdaSession::CloseAllQueries() {
     if (s.open) {
       s.open = false;
       s.pending.clear();
+      s.pendingError.reset();
       s.stmt->Reset();
     }
 }

@@ -247,7 +247,8 @@ void AppendSqlca(std::vector<std::uint8_t>& out, const Sqlca* ca, const CHostCod
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
-void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<ResultColumn>& columns, const CHostCodePage& page) {
+void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<ResultColumn>& columns, const CHostCodePage& page,
+                        SqldaTexts texts) {
   U16(out, static_cast<std::uint16_t>(columns.size()));
   for (const ResultColumn& c : columns) {
     const HostColumnType& t = c.type;
@@ -257,8 +258,8 @@ void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<Result
     U16(out, static_cast<std::uint16_t>(t.SqlType(c.nullable)));
     U16(out, t.IsText() || t.IsDateTime() ? page.Ccsid() : 0);
     AppendVcmVcs(out, c.name, page, 30);
-    AppendVcmVcs(out, c.label, page, 60);
-    AppendVcmVcs(out, c.text, page, 254);
+    AppendVcmVcs(out, texts == SqldaTexts::NameOnly ? std::string_view() : std::string_view(c.label), page, 60);
+    AppendVcmVcs(out, texts == SqldaTexts::All ? std::string_view(c.text) : std::string_view(), page, 254);
   }
 }
 

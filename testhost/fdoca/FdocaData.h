@@ -30,9 +30,12 @@ struct Sqlca {
 // SQLCAGRP with its extension, or the single null byte when ca is null.
 void AppendSqlca(std::vector<std::uint8_t>& out, const Sqlca* ca, const CHostCodePage& page, std::string_view rdbName);
 
+// Which texts the SQLDAGRPs carry: name, label and column text; name and label; the name only.
+enum class SqldaTexts { All, NoColumnText, NameOnly };
+
 // The column part of SQLDARD: the count and one SQLDAGRP per column.
 void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<ResultColumn>& columns,
-                        const CHostCodePage& page);
+                        const CHostCodePage& page, SqldaTexts texts = SqldaTexts::All);
 
 // QRYDSC data: the group descriptor of the row's columns (84 per triplet, then continuations),
 // the SQLCA-and-data row layout and the repeating answer set layout.

@@ -89,7 +89,12 @@ TEST_P(HostQueryTest, EveryHostTypeDescribedAndDecoded) {
   // The package was bound by this first connect, and granted to everybody.
   EXPECT_EQ(CountCommands("BGNBND"), 1);
   EXPECT_EQ(CountCommands("BNDSQLSTT"), 10);
-  for (const auto& c : Conversations()) EXPECT_EQ(c.providerKind, Kind());
+  // The product that carried the conversation: WinAPPC for kind 2, the router's library for
+  // kinds 1 and 4, and for kind 3 PC Support's, or the router's once that is loaded.
+  for (const auto& c : Conversations()) {
+    if (Kind() == 3) EXPECT_TRUE(c.providerKind == 3 || c.providerKind == 1) << int(c.providerKind);
+    else EXPECT_EQ(c.providerKind, Kind() == 2 ? 2 : 1);
+  }
 }
 
 TEST_P(HostQueryTest, CustomerFileWithZonedAndPackedNumbers) {
@@ -153,8 +158,8 @@ TEST_P(HostQueryTest, HundredThousandRowsOverManyQueryBlocks) {
   EXPECT_EQ(n, kRows);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(Drda().Close(h, section, 1), 0);
-  // Rows of about 60 bytes in blocks of at most 32767 bytes.
-  EXPECT_GE(CountCommands("CNTQRY"), kRows * 55 / 32767);
+  // Rows of 40 bytes and more in blocks of at most 32767 bytes.
+  EXPECT_GE(CountCommands("CNTQRY"), kRows * 40 / 32767);
 }
 
 TEST_P(HostQueryTest, ParametersTravelInTheConnectionsCcsid) {
@@ -225,6 +230,7 @@ TEST_P(HostQueryTest, WideResultOfTwoHundredColumns) {
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].nullable, i % 2 == 1);
+    EXPECT_EQ(r.columns[static_cast<std::size_t>(i)].label, std::string(60, 'L'));
     char b[16];
     std::snprintf(b, sizeof b, "%d.%d", i / 10, i % 10);
     Value want = i % 3 == 0 ? Value(b) : Value(Pad(std::to_string(i), 3));

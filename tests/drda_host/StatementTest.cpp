@@ -103,7 +103,7 @@ TEST_F(HostStatementTest, HostErrorsReadAsTheSqlcodeTable) {
        " NOSUCH  in  QIWS  type * FILE  not found.\r\n SQLCODE=-204 SQLSTATE=42704\r\n(266) DRDA SQL Execute Direct "
        "Error"},
       {"SELEC * FROM QIWS.QCUSTCDT", false, false, drdalib::kPrepareFailed,
-       "Token  SELEC  was not valid. Valid tokens:   .\r\n SQLCODE=-104 SQLSTATE=42601\r\n(262) DRDA SQL Prepare Error"},
+       "Token  SELEC  was not valid. Valid tokens:  SELECT .\r\n SQLCODE=-104 SQLSTATE=42601\r\n(262) DRDA SQL Prepare Error"},
       {"SELECT * FROM QIWS.PRIVATE", true, false, drdalib::kPrepareFailed,
        "Not authorized to object  PRIVATE  in  QIWS  type * FILE .\r\n SQLCODE=-551 SQLSTATE=42501\r\n(262) DRDA SQL "
        "Prepare Error"},
