@@ -133,6 +133,61 @@ TEST_F(HostStatementTest, HostErrorsReadAsTheSqlcodeTable) {
   EXPECT_EQ(Query(owner, "SELECT COUNT(*) FROM QIWS.QCUSTCDT").rows, (std::vector<Row>{{"12"}}));
 }
 
+TEST_F(HostStatementTest, ValueThatCannotBeSentEndsTheResultWherever) {
+  // Rows of 49 bytes in blocks of 512: the bad row lands at every place of a query block,
+  // including its very end, where the row with the error's SQLCA no longer fits.
+  CreateFile("ERRS", {{"ID", HostColumnType::Integer(), false, "", ""},
+                      {"PAD", HostColumnType::Char(40), false, "", ""},
+                      {"S", HostColumnType::Smallint(), true, "", ""}});
+  {
+    std::lock_guard lock(Host().Database().Mutex());
+    Host().Database().InsertRows("QIWS", "ERRS", 60, [](std::size_t i, std::vector<testhost::HostValue>& v) {
+      v = {static_cast<std::int64_t>(i), std::string("P"), static_cast<std::int64_t>(i + 1)};
+    });
+  }
+  ConnectArgs a;
+  a.blockSize = 512;
+  std::int32_t h = ConnectOrFail(a);
+  ASSERT_NE(h, -1);
+  int openFailures = 0, fetchFailures = 0;
+  for (int bad = 0; bad < 30; ++bad) {
+    SCOPED_TRACE(bad);
+    // A date that is not valid in one row only (rows come in the order they were written).
+    std::string sql = "SELECT ID, PAD, S, DATE(CASE WHEN ID = " + std::to_string(bad) +
+                      " THEN '2001-02-30' ELSE '2001-02-28' END) FROM QIWS.ERRS";
+    std::int16_t section = 0, count = 0;
+    ASSERT_EQ(Drda().PrepareSelect(h, sql.c_str(), &section, &count), 0) << LastError();
+    auto columns = Describe(h, section, count);
+    // An error in the first block comes with the open's reply: the open fails.
+    std::uint16_t opened = Drda().Select(h, section);
+    if (opened != 0) {
+      EXPECT_EQ(opened, drdalib::kSelectFailed);
+      EXPECT_EQ(LastError(), "Syntax of date, time, or timestamp value not valid.\r\n SQLCODE=-180 SQLSTATE=22007\r\n(263) DRDA SQL Select Error");
+      EXPECT_EQ(fetchFailures, 0) << "the open failed after a fetch had";
+      ++openFailures;
+      EXPECT_EQ(Drda().Close(h, section, 1), 0);
+      continue;
+    }
+    ++fetchFailures;
+    char* row = nullptr;
+    std::uint16_t* ends = nullptr;
+    std::uint16_t rc;
+    int rows = 0;
+    while ((rc = Drda().Fetch(h, section, &row, &ends)) == 0) {
+      EXPECT_EQ(DecodeRow(h, columns, row, ends)[2], std::to_string(rows + 1));
+      ++rows;
+    }
+    EXPECT_EQ(rc, drdalib::kFetchFailed);
+    EXPECT_EQ(rows, bad);
+    EXPECT_EQ(LastError(), "Syntax of date, time, or timestamp value not valid.\r\n SQLCODE=-180 SQLSTATE=22007\r\n(267) DRDA Fetch Error");
+    EXPECT_EQ(Drda().Close(h, section, 1), 0);
+  }
+  EXPECT_GT(openFailures, 0);
+  EXPECT_GT(fetchFailures, 10);
+  // The connection is still good.
+  EXPECT_EQ(Query(h, "SELECT COUNT(*) FROM QIWS.ERRS").rows, (std::vector<Row>{{"60"}}));
+}
+
 TEST_F(HostStatementTest, PackageDroppedUnderAnOpenConnection) {
   std::int32_t h = ConnectOrFail();
   ASSERT_NE(h, -1);
