@@ -94,8 +94,10 @@ class CDrdaSession {
     bool open = false;
     bool rowReady = false;
     bool done = false;
-    std::vector<std::uint8_t> pending;
-    std::optional<CSqlError> pendingError;  // ends the query in the next block
+    std::vector<std::uint8_t> pending;      // rows encoded for the next blocks
+    std::optional<CSqlError> pendingError;  // the row that failed, after the pending bytes
+    std::size_t nextCapacity = 0;           // row bytes of the query's next block
+    std::optional<fdoca::CRowEncoder> encoder;
   };
   struct Block {
     std::vector<std::uint8_t> data;
@@ -126,7 +128,11 @@ class CDrdaSession {
   const HostPackage& CheckPackage(const PackageRef& ref) const;
   SessionNames Names(const HostPackage& p) const { return {who_.user, p.defaultCollection, host_.config.rdbName}; }
   std::size_t QueryBlockSize(const Command& c) const;
+  // Encodes rows after the section's pending bytes until they hold `bytes`, the rows end, or a
+  // row fails (kept in pendingError).
+  void EncodeAhead(Section& s, std::size_t bytes);
   Block FillBlock(Section& s, std::size_t capacity);
+  void Prefetch();
   void EndQuery(Section& s, const std::optional<CSqlError>& error);
   std::int64_t RunChange(CHostStatement& stmt, std::uint16_t isolation, const Command* withData);
   void CloseAllQueries();
@@ -180,6 +186,7 @@ CDrdaSession::~CDrdaSession() {
 void CDrdaSession::Run() {
   while (auto chain = conv_.ReceiveChain()) {
     ProcessChain(*chain);
+    Prefetch();
   }
 }
 
@@ -611,61 +618,58 @@ std::size_t CDrdaSession::QueryBlockSize(const Command& c) const {
   return size;
 }
 
-CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
-  Block b;
-  b.data.reserve(capacity + 256);
-  std::size_t take = std::min(capacity, s.pending.size());
-  b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(take));
-  s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(take));
-  const auto& columns = s.stmt->Columns();
+void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
+  if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  if (s.pending.empty() && s.pendingError) {
-    b.error = std::move(s.pendingError);
-    s.pendingError.reset();
-  }
-  while (!b.error && s.pending.empty() && b.data.size() < capacity) {
+  if (s.pending.capacity() < bytes) s.pending.reserve(bytes + 1024);
+  while (!s.pendingError && s.pending.size() < bytes) {
     try {
       if (!s.rowReady) {
-        if (s.done) break;
+        if (s.done) return;
         s.rowReady = s.stmt->Step();
         if (!s.rowReady) {
           s.done = true;
-          break;
+          return;
         }
       }
-      std::size_t before = b.data.size();
-      try {
-        fdoca::AppendRow(h, columns, *hostPage_, b.data);
-      } catch (...) {
-        b.data.resize(before);
-        throw;
-      }
+      s.encoder->Append(h, s.pending);
       s.rowReady = false;
     } catch (const CSqlError& e) {
-      b.error = e;
-      break;
-    }
-    if (b.data.size() > capacity) {
-      // The row goes on in the next query block.
-      s.pending.assign(b.data.begin() + static_cast<std::ptrdiff_t>(capacity), b.data.end());
-      b.data.resize(capacity);
+      s.pendingError = e;
     }
   }
-  if (b.error) {
+}
+
+CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
+  EncodeAhead(s, capacity);
+  Block b;
+  if (s.pending.size() <= capacity) {
+    b.data.swap(s.pending);
+  } else {
+    // The last row goes on in the next query block.
+    b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+    s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+  }
+  if (s.pending.empty() && s.pendingError) {
     std::vector<std::uint8_t> row;
-    fdoca::AppendErrorRow(fdoca::Sqlca::From(*b.error), *hostPage_, host_.config.rdbName, row);
-    if (b.data.size() + row.size() > capacity) {
-      // No room left in this block: the error row ends the query in the next one.
-      s.pendingError = std::move(b.error);
-      b.error.reset();
-      return b;
-    }
+    fdoca::AppendErrorRow(fdoca::Sqlca::From(*s.pendingError), *hostPage_, host_.config.rdbName, row);
+    // Without room left in this block, the error row ends the query in the next one.
+    if (b.data.size() + row.size() > capacity) return b;
     b.data.insert(b.data.end(), row.begin(), row.end());
+    b.error = std::move(s.pendingError);
+    s.pendingError.reset();
     b.ended = true;
   } else {
     b.ended = s.done && s.pending.empty() && !s.rowReady;
   }
   return b;
+}
+
+void CDrdaSession::Prefetch() {
+  // While the requester reads the block it was sent, the next one is made ready.
+  std::lock_guard lock(host_.db.Mutex());
+  for (auto& [key, s] : sections_)
+    if (s.open && s.stmt && s.nextCapacity) EncodeAhead(s, s.nextCapacity);
 }
 
 void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
@@ -730,6 +734,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   ReplyObject(cp::QRYDSC, std::move(descriptor));
   // The descriptor and the first rows share the first query block.
   std::size_t overhead = ddm::kDssHeader + 4;
+  s->nextCapacity = blockSize - overhead;
   if (used + overhead + 16 <= blockSize) {
     Block b = FillBlock(*s, blockSize - used - overhead);
     if (!b.data.empty()) ReplyObject(cp::QRYDTA, std::move(b.data));
@@ -750,7 +755,8 @@ void CDrdaSession::Cntqry(const Command& c) {
     return;
   }
   Section& s = it->second;
-  Block b = FillBlock(s, blockSize - ddm::kDssHeader - 4);
+  s.nextCapacity = blockSize - ddm::kDssHeader - 4;
+  Block b = FillBlock(s, s.nextCapacity);
   if (!b.data.empty()) {
     ReplyObject(cp::QRYDTA, std::move(b.data));
     Noted("QRYDTA", 0);

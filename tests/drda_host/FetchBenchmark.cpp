@@ -2,6 +2,7 @@
 // 8 mixed columns over loopback TCP, every row through DRDA_Fetch, the library loaded by name.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <memory>
 #include <stdexcept>
@@ -62,10 +63,18 @@ struct CBenchmarkSetup {
   }
 };
 
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_FetchMillionRowsFromTestHost(benchmark::State& state) {
   static CBenchmarkSetup setup;
   auto& d = drdatest::CDrdaBinding::Get();
   std::int64_t total = 0;
+  // The CPU time of the process beyond this thread's is the host's.
+  double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     std::int16_t section = 0;
     if (d.PrepareSelect(setup.handle, "SELECT ID, QTY, PRICE, CODE, NAME, NOTE, DAY, RATE FROM BENCH.ROWS", &section,
@@ -90,6 +99,10 @@ void BM_FetchMillionRowsFromTestHost(benchmark::State& state) {
     }
     total += static_cast<std::int64_t>(n);
   }
+  double library = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+  double host = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - library;
+  state.counters["host_cpu_ns/row"] = host * 1e9 / static_cast<double>(total);
+  state.counters["library_cpu_ns/row"] = library * 1e9 / static_cast<double>(total);
   state.SetItemsProcessed(total);
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
