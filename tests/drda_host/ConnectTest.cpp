@@ -33,6 +33,14 @@ TEST_F(HostConnectTest, PackageIsBoundOnceAndKeptForTheNextProcess) {
   ASSERT_NE(h, -1);
   EXPECT_EQ(CountCommands("BGNBND"), 1);
   EXPECT_EQ(CountCommands("ENDBND"), 1);
+  // The bind ended with the grant to everybody.
+  auto first = Conversations();
+  ASSERT_EQ(first.size(), 1u);
+  bool granted = false;
+  for (const auto& r : first[0].requests)
+    if (r.name == "EXCSQLIMM" && r.statement == "GRANT EXECUTE ON PACKAGE QIWS.QELPACKG0 TO PUBLIC" && r.sqlcode == 0)
+      granted = true;
+  EXPECT_TRUE(granted);
   // The bind granted the package to everybody: OTHER runs it without binding.
   {
     std::lock_guard lock(Host().Database().Mutex());

@@ -75,7 +75,7 @@ TEST_P(HostQueryTest, EveryHostTypeDescribedAndDecoded) {
     SCOPED_TRACE(e.name);
     EXPECT_STREQ(c.name, e.name);
     EXPECT_EQ(c.sqlType, e.sqlType);
-    EXPECT_EQ(c.length, e.length);
+    EXPECT_EQ(+c.length, e.length);  // a copy: the record is packed
     EXPECT_EQ(c.precision, e.precision);
     EXPECT_EQ(c.scale, e.scale);
     EXPECT_EQ(c.nullable, e.nullable);
@@ -105,7 +105,7 @@ TEST_P(HostQueryTest, CustomerFileWithZonedAndPackedNumbers) {
   ASSERT_EQ(r.columns.size(), 11u);
   EXPECT_EQ(r.columns[0].sqlType, 488);  // NUMERIC(6,0): zoned
   EXPECT_EQ(r.columns[9].sqlType, 484);  // DECIMAL(6,2): packed
-  EXPECT_EQ(r.columns[9].length, 4);
+  EXPECT_EQ(+r.columns[9].length, 4);
   const std::vector<Row> expected = {
       {"104420", "Barlow  ", "K R", Pad("12 Birch Rd", 13), "Austin", "TX", "78701", "5000", "3", "112.50", "0.00"},
       {"245512", "Fenwick ", "P  ", Pad("PO Box 311", 13), "Helena", "MT", "59601", "9999", "3", "4105.20", "120.00"},
