@@ -238,6 +238,48 @@ TEST_P(HostQueryTest, WideResultOfTwoHundredColumns) {
   }
 }
 
+class HostWideResultTest : public CDrdaHostTest {
+ protected:
+  // A file of n CHAR(3) columns with 30-character names and 60-character labels.
+  void CreateWideFile(const std::string& name, int n) {
+    std::vector<testhost::HostColumn> columns;
+    for (int i = 0; i < n; ++i) {
+      std::string column = "C" + std::to_string(i);
+      column.resize(30, 'X');
+      columns.push_back({column, HostColumnType::Char(3), false, std::string(60, 'L'), std::string(100, 'T')});
+    }
+    CreateFile(name, columns);
+  }
+};
+
+TEST_F(HostWideResultTest, DescriptionTooLongForOneSegmentLosesItsLabelsNotItsNames) {
+  CreateWideFile("WIDE500", 500);
+  {
+    std::lock_guard lock(Host().Database().Mutex());
+    Host().Database().InsertRow("QIWS", "WIDE500", std::vector<testhost::HostValue>(500, std::string("abc")));
+  }
+  std::int32_t h = ConnectOrFail();
+  ASSERT_NE(h, -1);
+  Result r = Query(h, "SELECT * FROM QIWS.WIDE500");
+  ASSERT_EQ(r.columns.size(), 500u);
+  EXPECT_EQ(std::string(r.columns[499].name), "C499" + std::string(26, 'X'));
+  EXPECT_STREQ(r.columns[499].label, "");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0], Row(500, Value("abc")));
+}
+
+TEST_F(HostWideResultTest, DescriptionThatCannotFitIsRefused) {
+  CreateWideFile("WIDE1200", 1200);
+  std::int32_t h = ConnectOrFail();
+  ASSERT_NE(h, -1);
+  std::int16_t section = -1;
+  EXPECT_EQ(Drda().PrepareSelect(h, "SELECT * FROM QIWS.WIDE1200", &section, nullptr), drdalib::kPrepareFailed);
+  EXPECT_NE(LastError().find("\r\n SQLCODE=-101 SQLSTATE=54001\r\n(262) DRDA SQL Prepare Error"), std::string::npos)
+      << LastError();
+  // The conversation goes on.
+  EXPECT_EQ(Query(h, "SELECT COUNT(*) FROM QIWS.QCUSTCDT").rows, (std::vector<Row>{{"12"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(KindsAndCcsids, HostQueryTest,
                          ::testing::Combine(::testing::Values(1, 2, 3, 4), ::testing::Values(37, 280)),
                          [](const auto& info) {
