@@ -28,8 +28,6 @@ constexpr std::uint16_t kUowCommitted = 1, kUowRolledBack = 2;
 constexpr std::size_t kMinQueryBlock = 512, kMaxQueryBlock = 32767;
 // Every reply object fits one DSS segment: the requester does not read DSS continuations.
 constexpr std::size_t kMaxReplyObjectData = ddm::kMaxDssSegment - ddm::kDssHeader - 4;
-// Room kept in every query block for the SQLCA row that ends a query in error.
-constexpr std::size_t kErrorRowReserve = 160;
 
 // A parameter value the host does not support: VALNSPRM.
 struct CValueNotSupported {
