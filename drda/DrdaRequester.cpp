@@ -306,11 +306,20 @@ void CDrdaRequester::ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBu
   std::uint32_t position = start;
   CDssHeader dss;
   bool first = start == 0;
+  bool blockError = false;
   while (ReadDssHeader(source, position, dss)) {
-    ParseDss(c, cursor, source, dss, first);
+    try {
+      ParseDss(c, cursor, source, dss, first);
+    } catch (const CDRDAException& e) {
+      // A query block that starts with an error still lets the rest of the reply say whether
+      // the query ended (ENDQRYRM), so that a later close does not ask for a query that is gone.
+      if (e.Code() != drdaerr::kBlockSqlcaError) throw;
+      blockError = true;
+    }
     first = false;
     position = dss.end;
   }
+  if (blockError) throw CDRDAException(drdaerr::kBlockSqlcaError);
   errors_.SetDrdaCode(0);
 }
 

@@ -1,6 +1,8 @@
 // WinAPPC (WAPPC32): the APPC verb blocks ALLOCATE, SEND_DATA, RECEIVE_AND_WAIT and DEALLOCATE
 // over the conversation core. Text fields of the blocks are EBCDIC and go to the host as they
-// are; the codes come back in the block, most significant byte first.
+// are, except the partner LU alias, a local name in the PC's code page, which is translated with
+// the host CCSID's tables so that the whole ALLOCATE frame is EBCDIC; the codes come back in the
+// block, most significant byte first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "common/AppcWire.h"
 #include "outside/appc/AppcConfig.h"
 #include "outside/appc/ConversationCore.h"
+#include "outside/appc/EbcdicTables.h"
 
 #define DV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -61,6 +64,8 @@ void Allocate(WinAppcAllocate& b) {
   r.security = b.security;
   r.encoding = appcwire::TextEncoding::Ebcdic;
   r.location = location;
+  if (const CHostTables* t = CachedHostTables(config.hostCcsid, platform::kOemCodePage))
+    for (char& c : r.location) c = static_cast<char>(t->pcToEbcdic[static_cast<std::uint8_t>(c)]);
   std::string tp = Field(b.tpName, sizeof(b.tpName), 0x40);
   r.tpName.assign(tp.begin(), tp.end());
   r.mode = Field(b.modeName, sizeof(b.modeName), 0x40);

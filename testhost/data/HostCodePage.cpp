@@ -1,5 +1,6 @@
 #include "testhost/data/HostCodePage.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -94,6 +95,29 @@ void CHostCodePage::AppendEbcdicPadded(std::string_view utf8, std::size_t width,
     out.push_back(cp <= 0xFF ? fromLatin1_[cp] : kEbcdicSubstitute);
   }
   out.resize(start + width, Blank());
+}
+
+std::uint8_t* CHostCodePage::WriteEbcdic(std::string_view utf8, std::uint8_t* out, std::size_t max) const {
+  std::uint8_t* end = out + max;
+  std::size_t i = 0;
+  const std::size_t n = utf8.size();
+  while (i < n && out < end) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      *out++ = fromLatin1_[b];
+      ++i;
+      continue;
+    }
+    char32_t cp = NextCodePoint(utf8, i);
+    *out++ = cp <= 0xFF ? fromLatin1_[cp] : kEbcdicSubstitute;
+  }
+  return out;
+}
+
+std::uint8_t* CHostCodePage::WriteEbcdicPadded(std::string_view utf8, std::uint8_t* out, std::size_t width) const {
+  std::uint8_t* end = WriteEbcdic(utf8, out, width);
+  std::fill(end, out + width, Blank());
+  return out + width;
 }
 
 std::vector<std::uint8_t> CHostCodePage::ToEbcdic(std::string_view utf8) const {

@@ -28,6 +28,10 @@ class CHostCodePage {
   // The same, cut or blank-padded to exactly `width` bytes.
   void AppendEbcdicPadded(std::string_view utf8, std::size_t width, std::vector<std::uint8_t>& out) const;
   std::vector<std::uint8_t> ToEbcdic(std::string_view utf8) const;
+  // The same into raw memory: at most `max` bytes written from out on; answers the end.
+  std::uint8_t* WriteEbcdic(std::string_view utf8, std::uint8_t* out, std::size_t max) const;
+  // Exactly `width` bytes: cut or blank-padded.
+  std::uint8_t* WriteEbcdicPadded(std::string_view utf8, std::uint8_t* out, std::size_t width) const;
   // EBCDIC to UTF-8.
   std::string ToUtf8(std::span<const std::uint8_t> ebcdic) const;
 

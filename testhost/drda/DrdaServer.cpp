@@ -26,6 +26,8 @@ constexpr std::uint8_t kPrccnvNotFirst = 0x10;      // a command before EXCSAT
 constexpr std::uint8_t kPrccnvLooseObject = 0x03;   // an object DSS where none may be
 constexpr std::uint16_t kUowCommitted = 1, kUowRolledBack = 2;
 constexpr std::size_t kMinQueryBlock = 512, kMaxQueryBlock = 32767;
+// Every reply object fits one DSS segment: the requester does not read DSS continuations.
+constexpr std::size_t kMaxReplyObjectData = ddm::kMaxDssSegment - ddm::kDssHeader - 4;
 
 // A parameter value the host does not support: VALNSPRM.
 struct CValueNotSupported {
@@ -90,7 +92,10 @@ class CDrdaSession {
     bool open = false;
     bool rowReady = false;
     bool done = false;
-    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t> pending;      // rows encoded for the next blocks
+    std::optional<CSqlError> pendingError;  // the row that failed, after the pending bytes
+    std::size_t nextCapacity = 0;           // row bytes of the query's next block
+    std::optional<fdoca::CRowEncoder> encoder;
   };
   struct Block {
     std::vector<std::uint8_t> data;
@@ -121,7 +126,11 @@ class CDrdaSession {
   const HostPackage& CheckPackage(const PackageRef& ref) const;
   SessionNames Names(const HostPackage& p) const { return {who_.user, p.defaultCollection, host_.config.rdbName}; }
   std::size_t QueryBlockSize(const Command& c) const;
+  // Encodes rows after the section's pending bytes until they hold `bytes`, the rows end, or a
+  // row fails (kept in pendingError).
+  void EncodeAhead(Section& s, std::size_t bytes);
   Block FillBlock(Section& s, std::size_t capacity);
+  void Prefetch();
   void EndQuery(Section& s, const std::optional<CSqlError>& error);
   std::int64_t RunChange(CHostStatement& stmt, std::uint16_t isolation, const Command* withData);
   void CloseAllQueries();
@@ -151,6 +160,7 @@ class CDrdaSession {
   bool exchanged_ = false;
   bool accessed_ = false;
   bool allowUpdate_ = true;
+  bool programError_ = false;  // SEND_ERROR goes before this chain's reply
   std::optional<HostPackage> binding_;
   std::optional<CSqlError> bindError_;
   std::map<std::string, Section> sections_;
@@ -174,6 +184,7 @@ CDrdaSession::~CDrdaSession() {
 void CDrdaSession::Run() {
   while (auto chain = conv_.ReceiveChain()) {
     ProcessChain(*chain);
+    Prefetch();
   }
 }
 
@@ -248,6 +259,8 @@ void CDrdaSession::ProcessChain(const std::vector<std::uint8_t>& bytes) {
     }
   }
   auto frames = reply_.Finish();
+  if (programError_ && !(fault && fault->action == FaultAction::SendError)) conv_.Send(appcwire::MakeSendError());
+  programError_ = false;
   if (fault && fault->action == FaultAction::Malformed && !frames.empty() && frames[0].size() >= 10) {
     // The first object claims more bytes than its DSS holds.
     frames[0][6] = 0x7F;
@@ -316,7 +329,7 @@ void CDrdaSession::ReplyMessage(cp::CodePoint rm, std::uint16_t svrcod, const st
 
 void CDrdaSession::ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> data) {
   std::size_t ll = data.size() + 4;
-  if (ll > ddm::kMaxDssSegment) throw std::length_error("reply object longer than 32767 bytes");
+  if (data.size() > kMaxReplyObjectData) throw std::length_error("reply object longer than one DSS segment");
   const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll),
                                  static_cast<std::uint8_t>(object >> 8), static_cast<std::uint8_t>(object)};
   data.insert(data.begin(), std::begin(header), std::end(header));
@@ -396,6 +409,8 @@ void CDrdaSession::Accrdb(const Command& c) {
     allowUpdate_ = (*upd)[0] == 0xF1;
   }
   if (rdb != host_.config.rdbName) {
+    // The host's server reports a refused access as a program error, then sends its reply.
+    programError_ = true;
     ReplyMessage(cp::RDBNFNRM, kSvrError, [&](CObjectWriter& w) {
       w.Begin(cp::RDBNAM);
       ddmPage_->AppendEbcdicPadded(rdb, std::max<std::size_t>(18, rdb.size()), w.Buffer());
@@ -573,8 +588,15 @@ void CDrdaSession::Prpsqlstt(const Command& c) {
     s.stmt = CHostStatement::Prepare(host_.db, text, Names(pkg));
     std::vector<std::uint8_t> data;
     if (describe) {
-      fdoca::AppendSqlca(data, nullptr, *hostPage_, host_.config.rdbName);
-      fdoca::AppendSqldaColumns(data, s.stmt->Columns(), *hostPage_);
+      // The requester reads no DSS continuation: a description too long for one segment goes
+      // without the column texts, then without the labels.
+      for (auto texts : {fdoca::SqldaTexts::All, fdoca::SqldaTexts::NoColumnText, fdoca::SqldaTexts::NameOnly}) {
+        data.clear();
+        fdoca::AppendSqlca(data, nullptr, *hostPage_, host_.config.rdbName);
+        fdoca::AppendSqldaColumns(data, s.stmt->Columns(), *hostPage_, texts);
+        if (data.size() <= kMaxReplyObjectData) break;
+      }
+      if (data.size() > kMaxReplyObjectData) throw sqlcodes::TooComplex();
       ReplyObject(cp::SQLDARD, std::move(data));
       Noted("SQLDARD", 0);
     } else {
@@ -594,49 +616,58 @@ std::size_t CDrdaSession::QueryBlockSize(const Command& c) const {
   return size;
 }
 
-CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
-  Block b;
-  b.data.reserve(capacity + 256);
-  std::size_t take = std::min(capacity, s.pending.size());
-  b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(take));
-  s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(take));
-  const auto& columns = s.stmt->Columns();
+void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
+  if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  while (s.pending.empty() && b.data.size() < capacity) {
+  if (s.pending.capacity() < bytes) s.pending.reserve(bytes + 1024);
+  while (!s.pendingError && s.pending.size() < bytes) {
     try {
       if (!s.rowReady) {
-        if (s.done) break;
+        if (s.done) return;
         s.rowReady = s.stmt->Step();
         if (!s.rowReady) {
           s.done = true;
-          break;
+          return;
         }
       }
-      std::size_t before = b.data.size();
-      try {
-        fdoca::AppendRow(h, columns, *hostPage_, b.data);
-      } catch (...) {
-        b.data.resize(before);
-        throw;
-      }
+      s.encoder->Append(h, s.pending);
       s.rowReady = false;
     } catch (const CSqlError& e) {
-      b.error = e;
-      break;
-    }
-    if (b.data.size() > capacity) {
-      // The row goes on in the next query block.
-      s.pending.assign(b.data.begin() + static_cast<std::ptrdiff_t>(capacity), b.data.end());
-      b.data.resize(capacity);
+      s.pendingError = e;
     }
   }
-  if (b.error) {
-    fdoca::AppendErrorRow(fdoca::Sqlca::From(*b.error), *hostPage_, host_.config.rdbName, b.data);
+}
+
+CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
+  EncodeAhead(s, capacity);
+  Block b;
+  if (s.pending.size() <= capacity) {
+    b.data.swap(s.pending);
+  } else {
+    // The last row goes on in the next query block.
+    b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+    s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+  }
+  if (s.pending.empty() && s.pendingError) {
+    std::vector<std::uint8_t> row;
+    fdoca::AppendErrorRow(fdoca::Sqlca::From(*s.pendingError), *hostPage_, host_.config.rdbName, row);
+    // Without room left in this block, the error row ends the query in the next one.
+    if (b.data.size() + row.size() > capacity) return b;
+    b.data.insert(b.data.end(), row.begin(), row.end());
+    b.error = std::move(s.pendingError);
+    s.pendingError.reset();
     b.ended = true;
   } else {
     b.ended = s.done && s.pending.empty() && !s.rowReady;
   }
   return b;
+}
+
+void CDrdaSession::Prefetch() {
+  // While the requester reads the block it was sent, the next one is made ready.
+  std::lock_guard lock(host_.db.Mutex());
+  for (auto& [key, s] : sections_)
+    if (s.open && s.stmt && s.nextCapacity) EncodeAhead(s, s.nextCapacity);
 }
 
 void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
@@ -651,6 +682,7 @@ void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
   }
   s.open = false;
   s.pending.clear();
+  s.pendingError.reset();
   s.stmt->Reset();
 }
 
@@ -682,6 +714,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   }
   s->stmt->Reset();
   s->pending.clear();
+  s->pendingError.reset();
   s->rowReady = s->done = false;
   try {
     if (auto data = c.ObjectOf(cp::SQLDTA)) fdoca::BindSqldta(data->data, s->stmt->Handle(), *requesterPage_);
@@ -699,6 +732,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   ReplyObject(cp::QRYDSC, std::move(descriptor));
   // The descriptor and the first rows share the first query block.
   std::size_t overhead = ddm::kDssHeader + 4;
+  s->nextCapacity = blockSize - overhead;
   if (used + overhead + 16 <= blockSize) {
     Block b = FillBlock(*s, blockSize - used - overhead);
     if (!b.data.empty()) ReplyObject(cp::QRYDTA, std::move(b.data));
@@ -719,7 +753,8 @@ void CDrdaSession::Cntqry(const Command& c) {
     return;
   }
   Section& s = it->second;
-  Block b = FillBlock(s, blockSize - ddm::kDssHeader - 4);
+  s.nextCapacity = blockSize - ddm::kDssHeader - 4;
+  Block b = FillBlock(s, s.nextCapacity);
   if (!b.data.empty()) {
     ReplyObject(cp::QRYDTA, std::move(b.data));
     Noted("QRYDTA", 0);
@@ -740,6 +775,7 @@ void CDrdaSession::Clsqry(const Command& c) {
   }
   it->second.open = false;
   it->second.pending.clear();
+  it->second.pendingError.reset();
   it->second.stmt->Reset();
   ReplySqlca(nullptr);
 }
@@ -819,6 +855,7 @@ void CDrdaSession::CloseAllQueries() {
     if (s.open) {
       s.open = false;
       s.pending.clear();
+      s.pendingError.reset();
       s.stmt->Reset();
     }
 }

@@ -30,9 +30,12 @@ struct Sqlca {
 // SQLCAGRP with its extension, or the single null byte when ca is null.
 void AppendSqlca(std::vector<std::uint8_t>& out, const Sqlca* ca, const CHostCodePage& page, std::string_view rdbName);
 
+// Which texts the SQLDAGRPs carry: name, label and column text; name and label; the name only.
+enum class SqldaTexts { All, NoColumnText, NameOnly };
+
 // The column part of SQLDARD: the count and one SQLDAGRP per column.
 void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<ResultColumn>& columns,
-                        const CHostCodePage& page);
+                        const CHostCodePage& page, SqldaTexts texts = SqldaTexts::All);
 
 // QRYDSC data: the group descriptor of the row's columns (84 per triplet, then continuations),
 // the SQLCA-and-data row layout and the repeating answer set layout.
@@ -43,6 +46,20 @@ std::vector<std::uint8_t> QueryDescriptor(const std::vector<ResultColumn>& colum
 // not fit its column's type.
 void AppendRow(sqlite3_stmt* stmt, const std::vector<ResultColumn>& columns, const CHostCodePage& page,
                std::vector<std::uint8_t>& out);
+
+// The same for every row of one query, with the bound of a row's bytes worked out once. The
+// columns and the page must outlive the encoder.
+class CRowEncoder {
+ public:
+  CRowEncoder(const std::vector<ResultColumn>& columns, const CHostCodePage& page);
+  // Appends the statement's current row; on a CSqlError out is as it was.
+  void Append(sqlite3_stmt* stmt, std::vector<std::uint8_t>& out) const;
+
+ private:
+  const std::vector<ResultColumn>* columns_;
+  const CHostCodePage* page_;
+  std::size_t bound_ = 2;
+};
 // A row that carries an error: the SQLCA and a null data group.
 void AppendErrorRow(const Sqlca& ca, const CHostCodePage& page, std::string_view rdbName, std::vector<std::uint8_t>& out);
 

@@ -541,6 +541,20 @@ void CHostDatabase::StorePackage(const HostPackage& p) {
   packages_[Key(p.collection, p.name)] = p;
 }
 
+bool CHostDatabase::DropPackage(std::string_view collection, std::string_view name) {
+  auto it = packages_.find(Key(collection, name));
+  if (it == packages_.end()) return false;
+  for (const char* sql : {"DELETE FROM host_package_statement WHERE collection = ? AND name = ?",
+                          "DELETE FROM host_package WHERE collection = ? AND name = ?"}) {
+    auto d = Prepare(db_.get(), sql);
+    BindText(d.get(), 1, std::string(collection));
+    BindText(d.get(), 2, std::string(name));
+    Check(db_.get(), sqlite3_step(d.get()), "drop package");
+  }
+  packages_.erase(it);
+  return true;
+}
+
 std::vector<HostPackage> CHostDatabase::Packages() const {
   std::vector<HostPackage> out;
   for (const auto& [k, p] : packages_) out.push_back(p);

@@ -73,6 +73,7 @@ class CHostDatabase {
   // Packages.
   const HostPackage* FindPackage(std::string_view collection, std::string_view name) const;
   void StorePackage(const HostPackage& package);  // replaces a package of the same name
+  bool DropPackage(std::string_view collection, std::string_view name);  // false when there is none
   std::vector<HostPackage> Packages() const;
 
   // Runs storage-level SQL of the host itself (not a requester's text); throws std::runtime_error.

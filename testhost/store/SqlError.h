@@ -26,8 +26,9 @@ class CSqlError : public std::runtime_error {
 
 // The SQLCODEs the host produces, with their SQLSTATEs.
 namespace sqlcodes {
+// The host's message for -204 reads "&2 in &1 type *&3 not found.": library first.
 inline CSqlError NotFound(const std::string& name, const std::string& library, const std::string& type) {
-  return CSqlError(-204, "42704", {name, library, type});
+  return CSqlError(-204, "42704", {library, name, type});
 }
 inline CSqlError NotAuthorized(const std::string& name, const std::string& library, const std::string& type) {
   return CSqlError(-551, "42501", {name, library, type});
@@ -54,6 +55,7 @@ inline CSqlError DuplicateKey(const std::string& file, const std::string& librar
 }
 inline CSqlError ValueTooLong(const std::string& column) { return CSqlError(-302, "22001", {column}); }
 inline CSqlError DateTimeValue(const std::string& column) { return CSqlError(-181, "22007", {column}); }
+inline CSqlError TooComplex() { return CSqlError(-101, "54001"); }
 inline CSqlError SystemError(const std::string& detail) { return CSqlError(-901, "58004", {detail}); }
 }  // namespace sqlcodes
 

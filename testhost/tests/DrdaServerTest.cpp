@@ -167,7 +167,7 @@ TEST_F(DrdaServerTest, BindIntoAMissingLibraryAnswersNotFoundAndTheRestOfTheBind
   ASSERT_EQ(r.size(), 14u);
   Sqlca ca = SqlcaOf(r[0]);
   EXPECT_EQ(ca.sqlcode, -204);
-  EXPECT_EQ(ca.tokens, (std::vector<std::string>{"NOLIB", "QSYS", "LIB"}));
+  EXPECT_EQ(ca.tokens, (std::vector<std::string>{"QSYS", "NOLIB", "LIB"}));
   for (std::size_t i = 1; i < 12; ++i) EXPECT_EQ(r[i].codePoint, 0x2206) << i;  // PKGBNARM
 }
 
@@ -244,13 +244,13 @@ TEST_F(DrdaServerTest, PrepareErrorsCarryTheHostsSqlcodes) {
     Host().Database().CreateFile(f);
   }
   const ErrorCase cases[] = {
-      {"SELECT * FROM QIWS.NOSUCH", -204, "42704", {"NOSUCH", "QIWS", "FILE"}},
-      {"SELECT * FROM NOLIB/QCUSTCDT", -204, "42704", {"NOLIB", "QSYS", "LIB"}},
+      {"SELECT * FROM QIWS.NOSUCH", -204, "42704", {"QIWS", "NOSUCH", "FILE"}},
+      {"SELECT * FROM NOLIB/QCUSTCDT", -204, "42704", {"QSYS", "NOLIB", "LIB"}},
       {"SELEC * FROM QIWS.QCUSTCDT", -104, "42601", {"SELEC"}},
       {"CREATE TABLE QIWS.T (A INT)", -84, "42612", {}},
       {"SELECT * FROM QIWS.QCUSTCDT WHERE", -104, "42601", {}},
       {"SELECT NOPE FROM QIWS.QCUSTCDT", -206, "42703", {"NOPE"}},
-      {"SELECT XYZZY(CUSNUM) FROM QIWS.QCUSTCDT", -204, "42704", {"XYZZY", "*LIBL", "N"}},
+      {"SELECT XYZZY(CUSNUM) FROM QIWS.QCUSTCDT", -204, "42704", {"*LIBL", "XYZZY", "N"}},
       {"SELECT * FROM QIWS.PRIVATE", -551, "42501", {"PRIVATE", "QIWS", "FILE"}},
       {"DECLARE C9 CURSOR FOR S9", -84, "42612", {}},
   };
