@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/Inspection.h"
+#include "ui/DialogView.h"
 #include "ui/WinUser.h"
 
 namespace ui {

@@ -11,7 +11,7 @@
 
 #include "ui/DialogTemplate.h"
 #include "ui/Dialogs.h"
-#include "ui/Inspection.h"
+#include "ui/DialogView.h"
 #include "ui/WinUser.h"
 
 namespace ui::detail {

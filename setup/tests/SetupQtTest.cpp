@@ -17,7 +17,7 @@
 #include "setup/SetupDialog.h"
 #include "setup/tests/SetupFixture.h"
 #include "ui/Dialogs.h"
-#include "ui/Inspection.h"
+#include "ui/DialogView.h"
 
 namespace setuptest {
 namespace {

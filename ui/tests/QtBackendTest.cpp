@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "ui/Dialogs.h"
-#include "ui/Inspection.h"
+#include "ui/DialogView.h"
 
 using namespace ui;
 
