@@ -31,15 +31,7 @@ class CTraceState {
 
   std::mutex mutex;
 
-  #ifdef DVODBE32_NO_DOWNLOAD
-// The download service is not part of this build: every request fails.
-int DownloadFile(const char*, char* output, int outputSize) {
-  if (output && outputSize > 0) output[0] = '\0';
-  return 0;
-}
-#endif
-
-// Recording mode.
+  // Recording mode.
   bool recording = false;
   int recordedTraceOn = 0, recordedGlobalOn = 0, recordedActive = 0;
   std::string log;
@@ -493,14 +485,6 @@ int SetPosTrace(SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) {
 int SetScrollOptionsTrace(SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, SQLUSMALLINT crowRowset) {
   return Emit("SetScrollOptionsTrace", {Num(fConcurrency), Num(crowKeyset), Num(crowRowset)});
 }
-
-#ifdef DVODBE32_NO_DOWNLOAD
-// The download service is not part of this build: every request fails.
-int DownloadFile(const char*, char* output, int outputSize) {
-  if (output && outputSize > 0) output[0] = '\0';
-  return 0;
-}
-#endif
 
 // Recording mode.
 
