@@ -135,8 +135,11 @@ bool CSettingsApp::WriteGlobalTraceArea(const GlobalTraceUpdate& u) {
 
 bool CSettingsApp::AppendDataSourceRecord(std::string_view name, const TraceGroup* trace, const DebugGroup* debug,
                                           std::optional<std::string_view> traceFile) {
-  // An empty name would end the readers' list; a longer one would not be the source's name.
-  if (!flags_ || name.empty() || name.size() >= sizeof(exchange::DataSourceTraceRecord::name)) return false;
+  // An empty name would end the readers' list; a longer one, or one with a NUL inside, would not
+  // be the source's name.
+  if (!flags_ || name.empty() || name.size() >= sizeof(exchange::DataSourceTraceRecord::name) ||
+      name.find('\0') != std::string_view::npos)
+    return false;
   if (writePosition_ + kRecordSize > exchange::kFlagsAreaRecords * kRecordSize) return false;
   CAreaLock held(*this);
   if (!held) return false;

@@ -163,6 +163,7 @@ TEST_F(ExchangeAreasTest, NamesAndFilesAreBoundedToTheirFields) {
   std::string longName(80, 'N');
   EXPECT_FALSE(app_.AppendDataSourceRecord(longName, nullptr, nullptr, std::nullopt));
   EXPECT_FALSE(app_.AppendDataSourceRecord("", nullptr, nullptr, std::nullopt));
+  EXPECT_FALSE(app_.AppendDataSourceRecord(std::string_view("A\0B", 3), nullptr, nullptr, std::nullopt));
   std::string name79(79, 'M');
   ASSERT_TRUE(app_.AppendDataSourceRecord(name79, nullptr, nullptr, std::string(200, 'F')));
   ASSERT_TRUE(app_.AppendDataSourceRecord("NEXT", nullptr, nullptr, std::nullopt));
