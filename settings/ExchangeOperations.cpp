@@ -21,7 +21,7 @@ constexpr std::uint8_t kRequestBits = exchange::kGlobalStartGlobal | exchange::k
 // Copies a text into a fixed field, cut to leave room for its NUL, the rest of the field zeroed.
 void CopyField(char* field, std::size_t size, std::string_view text) {
   std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
 }
 

@@ -55,14 +55,13 @@ void CMainFrame::OnCreate() {
     int id;
     std::string_view status;
     QStyle::StandardPixmap icon;
-    void (CSettingsApp::*command)();
   };
   const Button buttons[] = {
-      {kCmdTraceOptions, kString32782, QStyle::SP_FileDialogDetailedView, &CSettingsApp::OnTraceOptions},
-      {kCmdTestEnvironment, kString32783, QStyle::SP_DriveNetIcon, &CSettingsApp::OnTestEnvironment},
-      {kCmdHelpIndex, kString32779, QStyle::SP_DialogHelpButton, &CSettingsApp::OnHelpIndex},
-      {kCmdAbout, kString32780, QStyle::SP_MessageBoxInformation, &CSettingsApp::OnAppAbout},
-      {kCmdToggleOnTop, kString32785, QStyle::SP_TitleBarShadeButton, nullptr},
+      {kCmdTraceOptions, kString32782, QStyle::SP_FileDialogDetailedView},
+      {kCmdTestEnvironment, kString32783, QStyle::SP_DriveNetIcon},
+      {kCmdHelpIndex, kString32779, QStyle::SP_MessageBoxQuestion},
+      {kCmdAbout, kString32780, QStyle::SP_MessageBoxInformation},
+      {kCmdToggleOnTop, kString32785, QStyle::SP_TitleBarShadeButton},
   };
   for (const Button& b : buttons) {
     toolBar_->addSeparator();
@@ -70,12 +69,12 @@ void CMainFrame::OnCreate() {
     action->setObjectName(QStringLiteral("command-%1").arg(b.id));
     action->setStatusTip(Latin1(b.status));
     action->setToolTip(Latin1(b.status));
-    if (b.command) {
-      auto command = b.command;
-      connect(action, &QAction::triggered, this, [this, command] { (app_.*command)(); });
-    } else {
+    if (b.id == kCmdToggleOnTop) {
       action->setCheckable(true);
       connect(action, &QAction::toggled, this, [this] { OnToggleOnTop(); });
+    } else {
+      int id = b.id;
+      connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }
     commands_.emplace_back(b.id, action);
   }
@@ -98,6 +97,16 @@ QAction* CMainFrame::Command(int id) const {
   for (const auto& [commandId, action] : commands_)
     if (commandId == id) return action;
   return nullptr;
+}
+
+void CMainFrame::OnCommand(int id) {
+  switch (id) {
+    case kCmdTraceOptions: app_.OnTraceOptions(); break;
+    case kCmdTestEnvironment: app_.OnTestEnvironment(); break;
+    case kCmdHelpIndex: app_.OnHelpIndex(); break;
+    case kCmdAbout: app_.OnAppAbout(); break;
+    default: break;
+  }
 }
 
 void CMainFrame::OnToggleOnTop() { SetTopmost(Command(kCmdToggleOnTop)->isChecked()); }

@@ -39,6 +39,8 @@ class CMainFrame final : public QMainWindow, public CFrameWindow {
 
  private:
   void OnCreate();
+  // The application's commands of the toolbar.
+  void OnCommand(int id);
   void OnToggleOnTop();
   void TakeRequests();
   // Ends the open dialogs and boxes (each as its Cancel), then the frame.
