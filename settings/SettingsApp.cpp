@@ -75,7 +75,6 @@ void CSettingsApp::LoadTraceSettings() {
   trace_.tracingOn = ReadIniInt(names::kGlobalTraceSection, names::kKeyGlobalTrace) != 0;
   trace_.tracingOnAtLoad = trace_.tracingOn;
   trace_.globalTraceFile = ReadIniString(names::kGlobalTraceSection, names::kKeyGlobalTraceFileName);
-  trace_.globalTraceFileCopy = trace_.globalTraceFile;
   trace_.globalSelected = !trace_.globalTraceFile.empty();
   trace_.globalTraceFileOld = ReadIniString(names::kGlobalTraceSection, names::kKeyGlobalTraceFileNameOld);
   if (trace_.globalTraceFileOld.empty()) trace_.globalTraceFileOld = kDefaultGlobalTraceFile;

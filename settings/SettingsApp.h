@@ -66,7 +66,6 @@ struct TraceWorkingState {
   std::string currentName;        // the data source being edited, empty before the first choice
   std::string sourceTraceFile;    // its trace file ("\dtrace.log" for the default)
   std::string globalTraceFile;    // as read from VQ400.INI
-  std::string globalTraceFileCopy;
   std::string globalTraceFileOld; // the last global trace file shown ("\gtrace.log" for the default)
 };
 

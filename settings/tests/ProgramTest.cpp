@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/InterProcessLock.h"
 #include "platform/WindowSocket.h"
 #include "settings/tests/SettingsFixture.h"
 #include "ui/Script.h"
@@ -122,6 +123,27 @@ TEST_F(ProgramTest, RunsOnceFillsTheAreasAndEndsOnTheDriversCloseRequest) {
   EXPECT_FALSE(platform::FindWindowByTitle(names::kSettingsWindowTitle, 200ms).has_value());
   // The areas stay for the drivers that mapped them, with their last contents.
   EXPECT_EQ(areas.RecordNames(), (std::vector<std::string>{"First", "Second"}));
+}
+
+TEST_F(ProgramTest, StartedWhileTheDriverHoldsTheLockItAnswersAndPublishesOnceTheLockIsFree) {
+  // The driver starts the program from inside an ODBC call and waits for its window, holding the
+  // exchange lock all the while.
+  AddDataSource("Waiting");
+  auto lock = platform::CInterProcessLock::Open(names::kExchangeSemaphore);
+  ASSERT_TRUE(lock->Lock(1s));
+  CProgram program(Tarvo());
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(WaitForWindow(20s)) << "no window while the lock is held";
+  lock->Unlock();
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000 && names.empty(); ++i) {
+    CAreaReader areas;
+    if (areas.Mapped()) names = areas.RecordNames();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Waiting"}));
+  EXPECT_TRUE(platform::PostCloseToWindow(names::kSettingsWindowTitle));
+  EXPECT_EQ(program.WaitForExit(20s), 0);
 }
 
 TEST_F(ProgramTest, AMissingDriverLibraryIsReportedAndTheProgramStillRuns) {

@@ -46,6 +46,18 @@ class CTraceLibrary {
   platform::CLibrary lib_;
 };
 
+// True when another thread (the driver of another process alike) can take the exchange lock now.
+bool LockIsFree() {
+  bool taken = false;
+  std::thread other([&] {
+    auto lock = platform::CInterProcessLock::Open(names::kExchangeSemaphore);
+    taken = lock->Lock(std::chrono::milliseconds(0));
+    if (taken) lock->Unlock();
+  });
+  other.join();
+  return taken;
+}
+
 class TraceOptionsTest : public SettingsTest {
  protected:
   void SetUp() override {
@@ -406,6 +418,8 @@ TEST_F(TraceOptionsTest, ChoosingAnotherSourceSavesTheShownOneAndCancelKeepsThat
           .Inspect([](const DialogView& v) {
             EXPECT_FALSE(Checked(v, kDebugOnOffCheck));
             EXPECT_FALSE(Checked(v, kSelect));
+            // The save is over: the dialog waits without holding the lock.
+            EXPECT_TRUE(LockIsFree());
           })
           .Check(kDebugOnOffCheck)
           .Click(IDCANCEL));
