@@ -37,7 +37,7 @@ inline constexpr std::string_view kDuplicatedTraceFile = "Duplicated Data Source
 inline constexpr std::string_view kTraceFileTooLong = "Data Source Trace Filename too long. Max 6 char";
 inline constexpr std::string_view kNotPublished =
     "The settings are saved in VQ400.INI, but the running drivers could not be told: another "
-    "program held the exchange lock. They see the new settings when Tarvo starts again.";
+    "program held the exchange lock.";
 
 // Connection test.
 inline constexpr std::string_view kString57346 =
