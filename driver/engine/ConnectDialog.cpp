@@ -34,6 +34,7 @@ constexpr int kMaxListRecords = 32767;
 // The state of the one dialog of the process, set by DriverConnect.
 struct DialogState {
   CConnection* connection = nullptr;  // the connection being connected; null outside DriverConnect
+  HWND dialog = nullptr;              // the dialog that shows it, once initialised
   CHostEngine* engine = nullptr;      // the engine that runs DriverConnect
   bool completionRequired = false;    // a SQL_DRIVER_COMPLETE_REQUIRED dialog is shown
   bool listBusy = false;              // the database list is being filled
@@ -59,7 +60,7 @@ void Disable(HWND dialog, int id) { ui::EnableWindow(ui::GetDlgItem(dialog, id),
 
 BOOL OnInitDialog(HWND dialog) {
   CConnection* c = g_state.connection;
-  if (c == nullptr) return TRUE;
+  if (c == nullptr || dialog != g_state.dialog) return TRUE;
   ui::SetDlgItemText(dialog, kDataSourceText, c->DataSourceName().c_str());
   if (std::string user = Trimmed(c->UserId()); !user.empty()) ui::SetDlgItemText(dialog, kUserIdEdit, user.c_str());
   if (!c->ApplicationName().empty())
@@ -141,8 +142,13 @@ const ui::DialogTemplate& ConnectDialogTemplate() {
 }
 
 BOOL ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    if (g_state.connection != nullptr && g_state.dialog == nullptr) g_state.dialog = dialog;
+    return OnInitDialog(dialog);
+  }
+  // A window that is not the dialog of the running DriverConnect is not handled.
+  if (dialog == nullptr || dialog != g_state.dialog) return FALSE;
   switch (message) {
-    case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK: return OnConnectDialogOK(dialog);
@@ -196,11 +202,13 @@ SQLRETURN CHostEngine::DriverConnect(CConnection& c, HWND window, const SQLCHAR*
       ~StateReset() {
         g_state.listBusy = false;
         g_state.connection = nullptr;
+        g_state.dialog = nullptr;
         g_state.completionRequired = false;
       }
     } reset;
     g_state.connection = &c;
     g_state.engine = this;
+    g_state.dialog = nullptr;
     g_state.listBusy = false;
     INT_PTR result = ui::DialogBoxParam(ConnectDialogTemplate(), window, &ConnectDialogProc, 0);
     if (result == 0 || result == -1) {
