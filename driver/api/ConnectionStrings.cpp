@@ -38,7 +38,7 @@ SQLSMALLINT OutputLength(std::size_t length) { return static_cast<SQLSMALLINT>(s
 bool CopyOut(std::string_view text, SQLCHAR* out, SQLSMALLINT cbMax) {
   if (out == nullptr || cbMax <= 0) return false;
   std::size_t n = std::min(text.size(), static_cast<std::size_t>(cbMax) - 1);
-  std::memcpy(out, text.data(), n);
+  if (n > 0) std::memcpy(out, text.data(), n);
   out[n] = '\0';
   return n == text.size();
 }

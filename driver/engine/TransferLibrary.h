@@ -10,9 +10,10 @@
 //       any other value failure.
 //   KTF_Fetch(request handle, fetch code, record out, lengths out)
 //       code 2 the next field description, 3 the next data record, 8 the last failure's
-//       message text. The record and the 16-bit lengths it points to (one length, or one per
-//       field of an EXTRACT reply) stay valid until the next call on the request. Results:
-//       0 a record, 9 no more records, other values failure.
+//       message text. The lengths out point to 16-bit lengths: the record's, or for a record of
+//       an EXTRACT reply one per field (at least three), none longer than the record. Record
+//       and lengths stay valid until the next call on the request. Results: 0 a record, 9 no
+//       more records, other values failure.
 //   KTF_EbcdicToAnsi(request handle, destination, source, length)
 //       translates length bytes from the host's code page to ANSI; destination may be source.
 #pragma once

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace testsupport {
 namespace {
@@ -36,7 +37,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ProgramOpti
     ::dup2(err[1], 2);
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (const char* preload = std::getenv("DVODBC_SANITIZER_PRELOAD"); options.foreign && preload && *preload) {
-      ::setenv("LD_PRELOAD", preload, 1);
+      // The C++ runtime too: a program written in C has none when the sanitizer starts, and
+      // the sanitizer could not then catch the driver's exceptions.
+      ::setenv("LD_PRELOAD", (std::string(preload) + " libstdc++.so.6").c_str(), 1);
       ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     }
     std::vector<char*> args;
