@@ -91,9 +91,9 @@ SQLRETURN CConnection::DriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLS
 SQLRETURN CConnection::CompleteDriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
                                              SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax,
                                              SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion) {
-  const std::vector<connstr::Attribute> attributes = connstr::Parse(InputText(szConnStrIn, cbConnStrIn));
+  const std::string_view text = InputText(szConnStrIn, cbConnStrIn);
   auto take = [&](int keywordId, std::string& field) {
-    if (auto value = connstr::Find(attributes, Keyword(keywordId), kMaxValue)) field = std::move(*value);
+    GetConnectAttribute(text, Keyword(keywordId), field, kMaxValue);
   };
   // An attribute the string lacks keeps the value an earlier browse request gave it.
   take(strings::kKeywordDsn, dataSourceName_);
@@ -165,9 +165,11 @@ SQLRETURN CConnection::BrowseConnect(const SQLCHAR* szConnStrIn, SQLSMALLINT cbC
   if (!browsePending_) ForgetConnectionIdentity();
   if (!dataSourceName_.empty()) LoadConfiguredTranslationLibrary();
 
-  const std::vector<connstr::Attribute> attributes = connstr::Parse(InputText(szConnStrIn, cbConnStrIn));
+  const std::string_view text = InputText(szConnStrIn, cbConnStrIn);
   auto value = [&](int keywordId) {
-    return connstr::Find(attributes, Keyword(keywordId), kMaxValue).value_or(std::string());
+    std::string v;
+    GetConnectAttribute(text, Keyword(keywordId), v, kMaxValue);
+    return v;
   };
   auto repeated = [&] {
     PostError(strings::kState01S00, 0, strings::kMsgInvalidConnectionAttribute);
