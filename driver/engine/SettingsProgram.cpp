@@ -13,6 +13,9 @@ using namespace std::chrono_literals;
 // An address inside the driver: the program is started from the driver's own directory.
 void DriverAnchor() {}
 
+// The program starts as an icon, not in the user's way.
+constexpr const char* kMinimized = "--minimized";
+
 constexpr auto kPollInterval = 50ms;
 constexpr auto kAnswerWait = 200ms;
 constexpr auto kSettleTime = 500ms;
@@ -39,7 +42,7 @@ std::chrono::milliseconds SettingsProgramWait() {
 void StartProgramAndWaitForWindow(std::string_view title, std::string_view program, bool& started) {
   if (g_startedProgram != 0 && !platform::IsProcessRunning(g_startedProgram)) g_startedProgram = 0;
   if (WindowExists(title, kAnswerWait)) return;
-  pid_t pid = platform::StartProgram(program, {}, reinterpret_cast<const void*>(&DriverAnchor));
+  pid_t pid = platform::StartProgram(program, {kMinimized}, reinterpret_cast<const void*>(&DriverAnchor));
   started = pid != 0;
   if (!started) return;
   g_startedProgram = pid;

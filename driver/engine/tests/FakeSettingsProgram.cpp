@@ -1,5 +1,5 @@
-// A stand-in for the settings program in tests of its start: it notes each start in the file
-// $DVODBC_FAKE_SETTINGS_LOG, opens its window (the window socket titled "Tarvo") after
+// A stand-in for the settings program in tests of its start: it notes each start with its
+// arguments in the file $DVODBC_FAKE_SETTINGS_LOG, opens its window (the window socket titled "Tarvo") after
 // $DVODBC_FAKE_SETTINGS_DELAY_MS milliseconds, or never when that is "never", and ends when
 // it is asked to close, or after a minute.
 #include <poll.h>
@@ -16,16 +16,18 @@
 
 namespace {
 
-void Note(const std::string& what) {
+void Note(const std::string& what, const std::string& arguments = "") {
   if (const char* log = std::getenv("DVODBC_FAKE_SETTINGS_LOG"); log && *log)
-    std::ofstream(log, std::ios::app) << what << " " << ::getpid() << "\n";
+    std::ofstream(log, std::ios::app) << what << " " << ::getpid() << arguments << "\n";
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace std::chrono;
-  Note("start");
+  std::string arguments;
+  for (int i = 1; i < argc; ++i) arguments += std::string(" ") + argv[i];
+  Note("start", arguments);
   const auto end = steady_clock::now() + minutes(1);
   std::string delay = std::getenv("DVODBC_FAKE_SETTINGS_DELAY_MS") ? std::getenv("DVODBC_FAKE_SETTINGS_DELAY_MS") : "0";
   if (delay == "never") {

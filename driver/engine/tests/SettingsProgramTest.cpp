@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,11 +68,17 @@ class SettingsProgramTest : public testsupport::CDriverHostFixture {
   std::vector<pid_t> Pids(const std::string& kind) const {
     std::vector<pid_t> pids;
     std::ifstream in(log_);
-    std::string word;
-    pid_t pid = 0;
-    while (in >> word >> pid)
-      if (word == kind) pids.push_back(pid);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string word;
+      pid_t pid = 0;
+      if (words >> word >> pid && word == kind) pids.push_back(pid);
+    }
     return pids;
+  }
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   bool Started() const { return TheApp().GetRegistry()->StartedSettingsProgram(); }
 
@@ -84,7 +92,8 @@ TEST_F(SettingsProgramTest, AConnectStartsItOnceAndTheLastEnvironmentClosesIt) {
   ASSERT_EQ(Connect("SDKDSN"), SQL_SUCCESS);
   // The connect waited for the program's window (shown after 300 ms) and half a second more.
   EXPECT_GE(std::chrono::steady_clock::now() - before, 800ms);
-  EXPECT_EQ(Pids("start").size(), 1u);
+  ASSERT_EQ(Pids("start").size(), 1u);
+  EXPECT_NE(Log().find("start " + std::to_string(Pids("start")[0]) + " --minimized\n"), std::string::npos) << Log();
   EXPECT_TRUE(platform::FindWindowByTitle(names::kSettingsWindowTitle).has_value());
   EXPECT_TRUE(Started());
 
