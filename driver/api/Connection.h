@@ -40,6 +40,17 @@ class CConnection {
   void Disconnect();
   void Transact(SQLUSMALLINT fType);
 
+  // SQLDriverConnect and SQLBrowseConnect cores. BrowseConnect answers SQL_NEED_DATA (thrown as
+  // CODBCException) while attributes are missing, then connects as DriverConnect does.
+  SQLRETURN DriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                          SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion);
+  SQLRETURN BrowseConnect(const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                          SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut);
+  // The value of a connection-string keyword (given without '='), at most maximum characters,
+  // into destination; false (destination as it was) when the string lacks the keyword.
+  static bool GetConnectAttribute(std::string_view connectionString, std::string_view keyword,
+                                  std::string& destination, std::size_t maximum);
+
   // SQLSetConnectOption and SQLGetConnectOption cores.
   void SetConnectOption(SQLUSMALLINT fOption, SQLULEN vParam);
   void GetConnectOption(SQLUSMALLINT fOption, SQLPOINTER pvParam);
@@ -73,6 +84,7 @@ class CConnection {
   void SetPassword(std::string_view pwd) { password_ = pwd; }
   void SetServer(std::string_view server) { server_ = server; }
   void SetDatabase(std::string_view database) { database_ = database; }
+  void SetApplicationName(std::string_view name) { applicationName_ = name; }
   void SetSuppliedKeywords(std::uint16_t keywords) { suppliedKeywords_ = keywords; }
 
   // The engine's data of the connection (made when it connects).
@@ -120,6 +132,15 @@ class CConnection {
 
  private:
   [[noreturn]] void Fail(int stateId, int messageId);
+  // Steps of SQLDriverConnect after its argument checks, also the last request of a browse.
+  SQLRETURN CompleteDriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
+                                  SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                  SQLUSMALLINT fDriverCompletion);
+  // Loads the data source's translation library when its TranslationDLL key names one.
+  void LoadConfiguredTranslationLibrary();
+  // Empties the identity a connection string gives (a new SQLDriverConnect or browse takes
+  // nothing over from an attempt before it).
+  void ForgetConnectionIdentity();
   // Loads a translation library by name; false (nothing loaded) on failure.
   bool LoadTranslationLibrary(const std::string& name);
   void FreeTranslationLibrary();

@@ -1,4 +1,5 @@
 // Exports on a connection: connecting, options, information.
+#include <cstring>
 #include <string>
 
 #include "common/TraceLibrary.h"
@@ -48,7 +49,8 @@ namespace {
 // The connection-string functions: after success the data-source notice, then, under the
 // connection's predicate, the in and out traces; every other end traced under the global one.
 SQLRETURN RunConnectStringCall(int functionId, SQLHDBC hdbc, FunctionRef<SQLRETURN()> core,
-                               FunctionRef<void()> traceIn, const SQLCHAR* szConnStrOut, SQLSMALLINT* pcbConnStrOut) {
+                               FunctionRef<void()> traceIn, const SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax,
+                               SQLSMALLINT* pcbConnStrOut) {
   return RunOnConnection(functionId, hdbc, TraceScope::Global, {
       .core = core,
       .traceAtEntry = false,
@@ -56,7 +58,13 @@ SQLRETURN RunConnectStringCall(int functionId, SQLHDBC hdbc, FunctionRef<SQLRETU
         DoMapHdbc2DSN(hdbc, Dbc(hdbc).DataSourceName().c_str());
         if (IsTraceOn(functionId, hdbc, kTraceHandleConnection)) {
           traceIn();
-          std::string out = tracemask::MaskPasswords(szConnStrOut, SQL_NTS);
+          // The output is read no further than its buffer, and with its password masked.
+          std::string out;
+          if (szConnStrOut != nullptr && cbConnStrOutMax > 0) {
+            const char* text = reinterpret_cast<const char*>(szConnStrOut);
+            auto length = static_cast<SQLINTEGER>(::strnlen(text, static_cast<std::size_t>(cbConnStrOutMax)));
+            out = tracemask::MaskPasswords(szConnStrOut, length);
+          }
           DriverConnectOutTrace(szConnStrOut ? AsSql(out) : nullptr, pcbConnStrOut);
           FunctionReturn(SQL_SUCCESS);
         }
@@ -81,8 +89,14 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQL
                          szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax,
                          fDriverCompletion);
   };
-  auto core = NotCapableOnConnection(hdbc);
-  return RunConnectStringCall(SQL_API_SQLDRIVERCONNECT, hdbc, core, traceIn, szConnStrOut, pcbConnStrOut);
+  auto core = [&] {
+    // SQLDriverConnect always runs at once.
+    TheApp().BeginAsyncCall(hdbc, SQL_API_SQLDRIVERCONNECT);
+    return Dbc(hdbc).DriverConnect(hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
+                                   fDriverCompletion);
+  };
+  return RunConnectStringCall(SQL_API_SQLDRIVERCONNECT, hdbc, core, traceIn, szConnStrOut, cbConnStrOutMax,
+                              pcbConnStrOut);
 }
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
@@ -93,8 +107,11 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnSt
     BrowseConnectInTrace(hdbc, szConnStrIn ? AsSql(masked) : nullptr,
                          szConnStrIn ? static_cast<SQLSMALLINT>(masked.size()) : cbConnStrIn, cbConnStrOutMax);
   };
-  auto core = NotCapableOnConnection(hdbc);
-  return RunConnectStringCall(SQL_API_SQLBROWSECONNECT, hdbc, core, traceIn, szConnStrOut, pcbConnStrOut);
+  auto core = [&] {
+    return Dbc(hdbc).BrowseConnect(szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
+  };
+  return RunConnectStringCall(SQL_API_SQLBROWSECONNECT, hdbc, core, traceIn, szConnStrOut, cbConnStrOutMax,
+                              pcbConnStrOut);
 }
 
 DVODBC_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC hdbc) {

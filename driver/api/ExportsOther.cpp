@@ -1,6 +1,7 @@
 // The driver's exports beyond the ODBC functions. None of them has the API frame.
 #include "driver/api/DriverApp.h"
 #include "driver/api/ExportSupport.h"
+#include "driver/engine/ConnectDialog.h"
 #include "platform/WinTypes.h"
 #include "ui/Dialogs.h"
 
@@ -20,5 +21,7 @@ DVODBC_EXPORT void LoadDebugVariables(void) {
 // default procedure, which answers 0.
 DVODBC_EXPORT LRESULT AsyncWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-// The connect dialog's procedure; without the dialog it handles no message.
-DVODBC_EXPORT BOOL FDriverConnectProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+// The connect dialog's procedure (it runs inside SQLDriverConnect, which holds the lock).
+DVODBC_EXPORT BOOL FDriverConnectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return connectdialog::ConnectDialogProc(dialog, message, wParam, lParam);
+}

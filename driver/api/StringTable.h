@@ -97,4 +97,27 @@ inline constexpr int kMsgTranslationError = 824;
 inline constexpr int kMsgDescriptorTypeOutOfRange = 827;
 inline constexpr int kMsgPrefixDrda = 828;
 
+// The connect dialog's boxes and the remote-SQL wording of a failed connect.
+inline constexpr int kConnectDialogErrorCaption = 688;
+inline constexpr int kMsgUserIdMissing = 689;
+inline constexpr int kMsgDatabaseNameMissing = 690;
+inline constexpr int kRemoteSqlInvalidConnect = 693;
+inline constexpr int kRemoteSqlAppcError = 694;
+inline constexpr int kRemoteSqlPasswordWithoutUser = 695;
+inline constexpr int kRemoteSqlUserIdTooLong = 696;
+inline constexpr int kRemoteSqlPasswordTooLong = 697;
+inline constexpr int kRemoteSqlRejected = 698;
+inline constexpr int kRemoteSqlInvalidCharacters = 699;
+
+// SQLBrowseConnect's texts.
+inline constexpr int kBrowseAsk = 800;
+inline constexpr int kKeywordDsn = 801;
+inline constexpr int kKeywordUid = 802;
+inline constexpr int kKeywordPwd = 803;
+inline constexpr int kKeywordDsq = 804;
+inline constexpr int kKeywordDatabase = 805;
+inline constexpr int kBrowseDsn = 806;
+inline constexpr int kBrowseUid = 807;
+inline constexpr int kBrowsePwd = 808;
+
 }  // namespace strings

@@ -1,7 +1,6 @@
 #include "driver/api/TraceMasking.h"
 
-#include <cstring>
-#include <strings.h>
+#include "driver/api/ConnectionString.h"
 
 namespace tracemask {
 namespace {
@@ -18,25 +17,10 @@ std::string MaskAll(const SQLCHAR* text, SQLINTEGER length) {
   return std::string(Text(text, length).size(), '*');
 }
 
+// The same reading of the string as the connect functions', so that a braced password that
+// holds ';' is masked whole.
 std::string MaskPasswords(const SQLCHAR* text, SQLINTEGER length) {
-  std::string s = Text(text, length);
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t end = s.find(';', pos);
-    if (end == std::string::npos) end = s.size();
-    std::size_t eq = s.find('=', pos);
-    if (eq != std::string::npos && eq < end) {
-      std::size_t k = pos;
-      while (k < eq && s[k] == ' ') ++k;
-      std::size_t ke = eq;
-      while (ke > k && s[ke - 1] == ' ') --ke;
-      if (ke - k == 3 && strncasecmp(s.c_str() + k, "PWD", 3) == 0) {
-        for (std::size_t i = eq + 1; i < end; ++i) s[i] = '*';
-      }
-    }
-    pos = end + 1;
-  }
-  return s;
+  return connstr::Masked(Text(text, length), {"PWD"});
 }
 
 }  // namespace tracemask

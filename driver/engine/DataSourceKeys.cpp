@@ -3,15 +3,53 @@
 #include <odbcinst.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "common/Names.h"
+#include "platform/Library.h"
 
 namespace {
 
 const std::string kOdbcIni(names::kOdbcIni);
 
 bool BreaksLines(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Control characters have no place in a key's value (a line break would start a new line of
+// the file).
+bool HasControlCharacters(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Read(const std::string& section, const char* key, const char* file) {
+  std::vector<char> buffer(1024, '\0');
+  int n = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(), static_cast<int>(buffer.size()), file);
+  if (n <= 0) return {};
+  buffer.back() = '\0';
+  return buffer.data();
+}
+
+// True when the Driver key of the data source (as the installer reads it now) names this
+// driver: one of its descriptions, or a driver library whose file is this driver's.
+bool IsDataSourceOfThisDriver(const std::string& section) {
+  std::string driver = Read(section, "Driver", kOdbcIni.c_str());
+  if (driver.empty()) return false;
+  if (EqualsNoCase(driver, names::kDriverDescription) || EqualsNoCase(driver, names::kDriverDescriptionReadWrite))
+    return true;
+  std::string path = driver.find('/') != std::string::npos ? driver : Read(driver, "Driver", "ODBCINST.INI");
+  std::string_view file(path);
+  if (std::size_t slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  return !file.empty() && file == platform::LibraryFileName(names::kDriverLibrary);
+}
 
 // The installer's configuration mode, set for the life of the object and then restored.
 class CConfigModeScope {
@@ -64,11 +102,13 @@ bool IsDataSourceInWriteTarget(std::string_view dataSourceName) {
 }
 
 bool WriteDataSourceString(std::string_view dataSourceName, std::string_view key, std::string_view value) {
-  if (dataSourceName.empty() || key.empty() || BreaksLines(dataSourceName) || BreaksLines(key) || BreaksLines(value) ||
-      key.find('=') != std::string_view::npos || dataSourceName.find_first_of("[]") != std::string_view::npos)
+  if (dataSourceName.empty() || key.empty() || HasControlCharacters(dataSourceName) || HasControlCharacters(key) ||
+      HasControlCharacters(value) || key.find('=') != std::string_view::npos ||
+      dataSourceName.find_first_of("[]") != std::string_view::npos)
     return false;
-  CConfigModeScope scope(WriteTargetMode());
   std::string section(dataSourceName), entry(key), text(value);
+  if (!IsDataSourceOfThisDriver(section)) return false;
+  CConfigModeScope scope(WriteTargetMode());
   if (!SectionHasKeys(section)) return false;
   return SQLWritePrivateProfileString(section.c_str(), entry.c_str(), text.c_str(), kOdbcIni.c_str()) != 0;
 }

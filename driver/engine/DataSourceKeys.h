@@ -9,10 +9,11 @@
 // is missing. At most maxChars characters are returned.
 std::string ReadDataSourceString(std::string_view dataSourceName, std::string_view key, std::size_t maxChars);
 
-// Writes a key of the data source, only where the data source is defined in the file that
-// the installer writes to in its current mode (so a write never creates a partial section
-// that would hide a data source of another file). Values that would break the file's line
-// structure are not written. True when the key was written.
+// Writes a key of the data source, only where the data source is one of this driver's and is
+// defined in the file that the installer writes to in its current mode (so a write never
+// creates a partial section that would hide a data source of another file, nor changes a data
+// source of another driver). Names and values with control characters (a line break would
+// change the file's structure) are not written. True when the key was written.
 bool WriteDataSourceString(std::string_view dataSourceName, std::string_view key, std::string_view value);
 
 // True when the data source's section exists in the file that the installer writes to.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CEnvironment;
 class CConnection;
@@ -47,14 +49,23 @@ class CConnectionData {
   std::int32_t requestBufferLength = 0;
   std::int32_t readOnly = 1;
   std::int32_t sdk = 0;             // start the settings program at connect when not 0
-  std::uint32_t drdaLinkHandle = 0;  // written by DRDA_Connect
+  std::int32_t drdaLinkHandle = 0;  // written by DRDA_Connect
   std::int32_t hostCodePage = 65535;  // the host CCSID
   std::string rdbName;
   std::uint16_t routerKind = 1;
   std::string luAlias;  // upper-case
+  // The data source whose keys these are.
+  std::string dataSourceName;
 
  private:
   CConnection* connection_;
+};
+
+// One row of a catalog listing kept in memory (libraries, owners, tables, table types); what
+// the two strings hold depends on the listing that added the row.
+struct CQualifierOwnerRow {
+  std::string first;
+  std::string second;
 };
 
 // One per statement, for the statement's life.
@@ -83,6 +94,8 @@ class CStatementData {
   std::string catalogOwner;
   std::string catalogName;
   std::int16_t extensionKind = 0;
+  // The rows of an SQLTables listing, sorted by their first string; null until one is made.
+  std::unique_ptr<std::vector<CQualifierOwnerRow>> resultList;
 
  private:
   CConnection* connection_;

@@ -18,6 +18,7 @@
 #include "driver/engine/HostLibraries.h"
 #include "platform/Directories.h"
 #include "platform/Profile.h"
+#include "ui/Dialogs.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ namespace {
 // return code as native error and no message text.
 [[noreturn]] void ThrowHostLibraryUnavailable(CStatement& statement) {
   statement.PostError(strings::kStateS1000, CHostLibraries::kNotAvailable, strings::kNoMessage);
-  throw CODBCException(SQL_ERROR);
-}
-
-[[noreturn]] void ThrowHostLibraryUnavailable(CConnection& connection) {
-  connection.PostError(strings::kStateS1000, CHostLibraries::kNotAvailable, strings::kNoMessage);
   throw CODBCException(SQL_ERROR);
 }
 
@@ -112,6 +108,8 @@ bool CStatementData::GetAccessPath(AccessPath& path, std::int32_t& bufferLength)
   return true;
 }
 
+CHostEngine::CHostEngine() : waitCursor_(ui::LoadCursor(nullptr, IDC_WAIT)) {}
+
 CHostEngine::~CHostEngine() = default;
 
 // ---- Engine data -------------------------------------------------------------------------
@@ -128,16 +126,21 @@ CStatementData* CHostEngine::CreateStatementData(CConnection& connection, CState
 
 void CHostEngine::DestroyStatementData(CStatementData* data) {
   if (data == nullptr) return;
-  // A statement's open DRDA section is closed through the DRDA library, whose result does not
-  // matter here; without the library's entry points no section is ever opened.
+  // A statement's open DRDA section is released; the result does not matter here.
+  if (data->drdaSection != 0) {
+    if (const CConnectionData* cd = data->Connection().Data())
+      TheApp().HostLibraries().DrdaClose(cd->drdaLinkHandle, data->drdaSection, 1);
+  }
   data->drdaSection = 0;
   data->transferRequest = -1;
+  FreeResultList(*data);
   delete data;
 }
 
 CConnectionData* CHostEngine::CreateConnectionData(CConnection& connection) {
   auto* data = new CConnectionData(connection);
   const std::string& dsn = connection.DataSourceName();
+  data->dataSourceName = dsn;
   data->configuredAccessPath = AccessPath::Automatic;
   data->routerKind = 1;
   // Without a Windows directory the VQ400.INI key keeps its reset value; the ODBC.INI keys
@@ -168,9 +171,14 @@ CEnvironmentData* CHostEngine::CreateEnvironmentData(CEnvironment& environment) 
   return new CEnvironmentData(environment);
 }
 
-// The transfer library's end request goes out only when that library was loaded, which never
-// happens without its bindings.
-void CHostEngine::DestroyEnvironmentData(CEnvironmentData* data) { delete data; }
+// The environment's end of the transfer library's session; the wrapper sends nothing when the
+// library was never loaded.
+void CHostEngine::DestroyEnvironmentData(CEnvironmentData* data) {
+  if (data == nullptr) return;
+  std::int32_t handle = -1;
+  TheApp().HostLibraries().KtfRequest(0, "", "", "", "", xferlib::kEnd, "", 0, 0, &handle);
+  delete data;
+}
 
 // ---- Identity and paths ------------------------------------------------------------------
 
@@ -209,42 +217,8 @@ void CHostEngine::TakeIdentity(const CConnection& connection) {
 }
 
 // ---- Connections -------------------------------------------------------------------------
-
-// The host systems come from the APPC router library, which is not bound: the list stays empty.
-void CHostEngine::FillSystemList(HWND) {}
-
-void CHostEngine::Connect(CConnection& connection, std::string_view, std::string_view, std::string_view) {
-  // The connection's keys are read afresh at every connect.
-  connection.SetData({});
-  connection.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(connection)));
-
-  // DRDA_Connect is called here once the DRDA library's entry points are bound; until then
-  // a loaded library answers as one whose entry point is missing.
-  std::int16_t rc = CHostLibraries::kNotAvailable;
-  if (connection.Data() != nullptr) TheApp().HostLibraries().LoadDrdaLibrary();
-  if (rc == 0) {
-    TakeIdentity(connection);
-    return;
-  }
-  connection.PostError(strings::kStateS1000, rc, strings::kNoMessage);
-  throw CODBCException(SQL_ERROR);
-}
-
-// The DRDA link is released through DRDA_Disconnect, whose result is ignored; a link exists
-// only after a DRDA_Connect that succeeded.
-void CHostEngine::Disconnect(CConnection& connection) {
-  if (CConnectionData* data = connection.Data(); data != nullptr && IsDrdaPath(connection))
-    data->drdaLinkHandle = 0;
-}
-
-SQLRETURN CHostEngine::DriverConnect(CConnection& connection, HWND, const SQLCHAR*, SQLSMALLINT, SQLCHAR*,
-                                     SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) {
-  ThrowHostLibraryUnavailable(connection);
-}
-
-void CHostEngine::ListDatabases(CConnection& connection, std::string_view, std::string&) {
-  ThrowHostLibraryUnavailable(connection);
-}
+// Connecting and the connect dialog are in Connecting.cpp and ConnectDialog.cpp, the host
+// lists in HostLists.cpp.
 
 // Transactions send nothing to the host in this read-only driver.
 void CHostEngine::Transact(CConnection&, SQLUSMALLINT) {}

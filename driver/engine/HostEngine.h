@@ -13,6 +13,7 @@
 
 #include "driver/engine/EngineData.h"
 #include "platform/WinTypes.h"
+#include "ui/WinUser.h"
 
 // The engine's interface.
 class CDriverEngine {
@@ -120,10 +121,14 @@ struct CEngineIdentity {
 
 class CHostEngine : public CDriverEngine {
  public:
-  CHostEngine() = default;
+  CHostEngine();
   ~CHostEngine() override;
   CHostEngine(const CHostEngine&) = delete;
   CHostEngine& operator=(const CHostEngine&) = delete;
+
+  void* RecordedWaitCursor() const override { return recordedWaitCursor_; }
+  // The cursor shown around host calls.
+  HCURSOR WaitCursor() const { return waitCursor_; }
 
   void FillSystemList(HWND dialog) override;
   void Connect(CConnection& connection, std::string_view dsn, std::string_view uid, std::string_view pwd) override;
@@ -202,6 +207,32 @@ class CHostEngine : public CDriverEngine {
   virtual SQLRETURN GetColumnData(CStatement& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                                   SQLLEN cbValueMax, SQLLEN* pcbValue);
 
+  // Opening and closing a connection's host link. ConnectDataSource replaces the connection's
+  // engine data, starts the settings program when the data source asks for it and connects
+  // over DRDA; failures throw after posting on the connection. DisconnectDrda is true when
+  // DRDA_Disconnect answered 0.
+  virtual void ConnectDataSource(CConnection& connection);
+  bool ConnectDrda(CConnection& connection);
+  bool DisconnectDrda(CConnection& connection);
+
+  // The connect dialog's database list (the handler of its list message): the host's
+  // libraries, read once per dialog through the transfer library.
+  void FillDatabaseList(HWND dialog, WPARAM wParam, LPARAM lParam);
+
+  // The SQLTables listings, kept in the statement data's result list. hostLevel is the host
+  // level of the statement's server (4: the SELECT over the cross-reference file, else an
+  // EXTRACT reply).
+  void ListHostLibraries(CStatement& statement, std::string_view requestText);
+  void ListHostTables(CStatement& statement, std::string_view requestText, int hostLevel);
+  void SplitOwnerPattern(CStatement& statement);
+  void ListTableTypes(CStatement& statement);
+  // Inserts (first, second) into the sorted result list; first is trimmed and upper-cased in
+  // place; a row equal in both strings to the first row not less than it is not added again.
+  static void AddQualifierOwnerPair(CStatementData& data, std::string& first, std::string_view second);
+  static void FreeResultList(CStatementData& data);
+  // Finishes a transfer request of the connection (codes 4 and 7); the handle becomes -1.
+  static void FinishTransferRequest(const CConnection& connection, std::int32_t& handle);
+
   // The connection-level path test of connect and disconnect.
   static bool IsDrdaPath(const CConnection& connection);
   // Takes the identity of the statement's connection when its data-source name differs from
@@ -213,6 +244,8 @@ class CHostEngine : public CDriverEngine {
 
  private:
   CEngineIdentity identity_;
+  HCURSOR waitCursor_ = nullptr;
+  HCURSOR recordedWaitCursor_ = nullptr;
 };
 
 // An integer key of a data source: empty or absent gives the default, any other text its

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "common/Names.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/OdbcConfig.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/Script.h"
 
 namespace {
 
@@ -73,6 +75,30 @@ TEST_F(DriverWithoutHostLibrary, ConnectReportsTheMissingHostLibrary) {
   EXPECT_NE(ReadFile(StderrPath()).find("DV/ODBC_32 DRDA LIBRARY Error!: Tried unsuccessfully to load VQDRDA32.DLL"),
             std::string::npos)
       << ReadFile(StderrPath());
+}
+
+// The same box in a program whose dialogs a script file plays: the user sees it each time the
+// driver tries to load its library.
+TEST_F(DriverWithoutHostLibrary, TheLoadBoxReachesTheUserOfAnotherProgram) {
+  const std::string script = (testsupport::TestDirectory() / "box.script").string();
+  std::ofstream(script) << "answer ok Tried unsuccessfully to load VQDRDA32.DLL\n"
+                           "answer ok Tried unsuccessfully to load VQDRDA32.DLL\n";
+  testsupport::ProgramOptions options;
+  options.environment[ui::kScriptVariable] = script;
+  auto r = testsupport::RunProgram({ODBC3_CLIENT, "--driver-connect", "0", "DSN=TEST;UID=U;PWD=P"}, options);
+  EXPECT_EQ(r.out,
+            "SQLDriverConnect=-1\n"
+            "SQLDriverConnect|08004|-1|Qel Software DRDA Library - Error Message: \n"
+            "SQLFreeHandle(DBC)=0\n"
+            "SQLFreeHandle(ENV)=0\n");
+  ui::ScriptRecord record;
+  std::string error;
+  ASSERT_TRUE(ui::ReadRecordFile(ui::RecordPathFor(script), record, error)) << error;
+  EXPECT_TRUE(record.errors.empty()) << record.errors.front();
+  ASSERT_EQ(record.messageBoxes.size(), 1u);
+  EXPECT_EQ(record.messageBoxes[0].caption, "DV/ODBC_32 DRDA LIBRARY Error!");
+  EXPECT_EQ(record.messageBoxes[0].owner, ui::OwnerKind::None);
+  EXPECT_EQ(record.unusedActions, 1);
 }
 
 TEST(DriverManagerTest, AnUnknownDataSourceNeverReachesTheDriver) {

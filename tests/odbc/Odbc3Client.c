@@ -2,7 +2,9 @@
    every diagnostic it gets, one line each: "call|state|native|message". Before connecting it
    asks for an information type and sets a connection attribute; once connected it prints the
    driver's SQLGetInfo answers for the types named after the password ("name=value" lines;
-   texts as they are, numbers in decimal) and whether the driver manager offers SQLDescribeParam. */
+   texts as they are, numbers in decimal) and whether the driver manager offers SQLDescribeParam,
+   and disconnects. With --driver-connect or --browse it connects from a connection string
+   instead (see DriverConnect and Browse below). */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -57,6 +59,50 @@ static void PrintInfo(SQLHDBC dbc, int type) {
   }
 }
 
+/* Once connected: the SQLGetInfo answers asked for, then the disconnect. */
+static void AfterConnect(SQLHDBC dbc, int argc, char** argv, int firstType) {
+  for (int i = firstType; i < argc; ++i) PrintInfo(dbc, atoi(argv[i]));
+  SQLUSMALLINT exists = SQL_FALSE;
+  SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &exists);
+  printf("SQLDescribeParam=%d\n", exists);
+  SQLRETURN rc = SQLDisconnect(dbc);
+  printf("SQLDisconnect=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLDisconnect", SQL_HANDLE_DBC, dbc);
+}
+
+/* odbc3_client --driver-connect COMPLETION STRING [TYPE...]: SQLDriverConnect, printing its
+   result, the completed string and its length. The driver manager lets SQL_DRIVER_PROMPT through
+   only with a window, so that mode passes a handle as an application with a window would; the
+   others pass none. */
+static void DriverConnect(SQLHDBC dbc, int argc, char** argv) {
+  SQLCHAR out[1024] = "";
+  SQLSMALLINT length = -1;
+  SQLUSMALLINT completion = (SQLUSMALLINT)atoi(argv[2]);
+  SQLHWND window = completion == SQL_DRIVER_PROMPT ? (SQLHWND)0x10 : NULL;
+  SQLRETURN rc = SQLDriverConnect(dbc, window, (SQLCHAR*)argv[3], SQL_NTS, out, sizeof out, &length, completion);
+  printf("SQLDriverConnect=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLDriverConnect", SQL_HANDLE_DBC, dbc);
+  if (SQL_SUCCEEDED(rc)) {
+    printf("out=%s\nlength=%d\n", (char*)out, (int)length);
+    AfterConnect(dbc, argc, argv, 4);
+  }
+}
+
+/* odbc3_client --browse REQUEST...: one SQLBrowseConnect per request, printing each answer. */
+static void Browse(SQLHDBC dbc, int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    SQLCHAR out[1024] = "";
+    SQLSMALLINT length = -1;
+    SQLRETURN rc = SQLBrowseConnect(dbc, (SQLCHAR*)argv[i], SQL_NTS, out, sizeof out, &length);
+    printf("SQLBrowseConnect=%d|%s\n", rc, (char*)out);
+    if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA) PrintDiagnostics("SQLBrowseConnect", SQL_HANDLE_DBC, dbc);
+    if (SQL_SUCCEEDED(rc)) {
+      AfterConnect(dbc, 0, argv, 0);
+      break;
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   const char* dsn = argc > 1 ? argv[1] : "TEST";
   const char* uid = argc > 2 ? argv[2] : "USER";
@@ -67,23 +113,23 @@ int main(int argc, char** argv) {
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   if (SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) != SQL_SUCCESS) return 3;
 
-  char name[64] = "";
-  SQLSMALLINT length = 0;
-  SQLRETURN rc = SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &length);
-  printf("SQLGetInfo(before)=%d\n", rc);
-  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLGetInfo(before)", SQL_HANDLE_DBC, dbc);
-  rc = SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)30, 0);
-  printf("SQLSetConnectAttr(before)=%d\n", rc);
+  if (argc > 3 && strcmp(argv[1], "--driver-connect") == 0) {
+    DriverConnect(dbc, argc, argv);
+  } else if (argc > 2 && strcmp(argv[1], "--browse") == 0) {
+    Browse(dbc, argc, argv);
+  } else {
+    char name[64] = "";
+    SQLSMALLINT length = 0;
+    SQLRETURN rc = SQLGetInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &length);
+    printf("SQLGetInfo(before)=%d\n", rc);
+    if (rc != SQL_SUCCESS) PrintDiagnostics("SQLGetInfo(before)", SQL_HANDLE_DBC, dbc);
+    rc = SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)30, 0);
+    printf("SQLSetConnectAttr(before)=%d\n", rc);
 
-  rc = SQLConnect(dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)uid, SQL_NTS, (SQLCHAR*)pwd, SQL_NTS);
-  printf("SQLConnect=%d\n", rc);
-  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLConnect", SQL_HANDLE_DBC, dbc);
-  if (SQL_SUCCEEDED(rc)) {
-    for (int i = 4; i < argc; ++i) PrintInfo(dbc, atoi(argv[i]));
-    SQLUSMALLINT exists = SQL_FALSE;
-    SQLGetFunctions(dbc, SQL_API_SQLDESCRIBEPARAM, &exists);
-    printf("SQLDescribeParam=%d\n", exists);
-    SQLDisconnect(dbc);
+    rc = SQLConnect(dbc, (SQLCHAR*)dsn, SQL_NTS, (SQLCHAR*)uid, SQL_NTS, (SQLCHAR*)pwd, SQL_NTS);
+    printf("SQLConnect=%d\n", rc);
+    if (rc != SQL_SUCCESS) PrintDiagnostics("SQLConnect", SQL_HANDLE_DBC, dbc);
+    if (SQL_SUCCEEDED(rc)) AfterConnect(dbc, argc, argv, 4);
   }
   printf("SQLFreeHandle(DBC)=%d\n", SQLFreeHandle(SQL_HANDLE_DBC, dbc));
   printf("SQLFreeHandle(ENV)=%d\n", SQLFreeHandle(SQL_HANDLE_ENV, env));

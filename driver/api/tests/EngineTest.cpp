@@ -6,11 +6,16 @@
 #include "ui/WinUser.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/Names.h"
 #include "driver/api/tests/InProcessDriver.h"
+#include "driver/engine/ConnectDialog.h"
 #include "driver/engine/MessageBox.h"
+#include "driver/engine/NameParts.h"
+#include "ui/Dialogs.h"
 #include "platform/Directories.h"
 #include "platform/Profile.h"
 
@@ -238,6 +243,125 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
   s.Data()->transferRequest = -1;
   ASSERT_EQ(SQLFreeStmt(hstmt, SQL_DROP), SQL_SUCCESS);
   c.SetConnected(false);
+}
+
+TEST(NamePartsTest, TheLeadingLibraryOfANameAndTheCollectionOfTheConnect) {
+  struct Case {
+    const char* text;
+    const char* leading;     // LeadingNamePart
+    const char* collection;  // DrdaCollectionName
+  };
+  const Case cases[] = {
+      {"MYLIB,QGPL", "MYLIB", "MYLIB"}, {"LIB.FILE", "LIB", "LIB"},     {"LIB", "LIB", "LIB"},
+      {"QIWS,MYLIB", "QIWS", "QIWS"},   {"MYLIB.X", "MYLIB", "MYLIB"},  {"A/B,C", "A", "A"},
+      {"A.B/C", "A", "A"},              {"A/B.C", "A", "A"},            {"AB,C.D", "AB", "AB"},
+      {"", "", ""},                     {",A", ",A", ",A"},             {".A", ".A", ".A"},
+      // A leading separator counts for the name only when a ',' follows.
+      {"/A,B", "/A", "/A,B"},           {".A,B", ".A", ".A,B"},        {"A,", "A", "A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LeadingNamePart(c.text), c.leading) << c.text;
+    EXPECT_EQ(DrdaCollectionName(c.text), c.collection) << c.text;
+  }
+}
+
+TEST_F(HostEngineTest, WithoutTheTransferLibraryEveryRequestSaysSoAndListsStayEmpty) {
+  ui::UserScript script;
+  script.Answer(IDOK).Answer(IDOK).Answer(IDOK);
+  ui::ActiveScript user(std::move(script));
+  CHostLibraries& libraries = TheApp().HostLibraries();
+  std::int32_t handle = 5;
+  // Ending a session that never began needs no library and shows nothing.
+  EXPECT_EQ(libraries.KtfRequest(1, "", "", "", "", xferlib::kEnd, "", 0, 0, &handle), 0);
+  EXPECT_TRUE(user.Record().messageBoxes.empty());
+  EXPECT_FALSE(libraries.IsTransferLibraryLoaded());
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    EXPECT_EQ(libraries.KtfRequest(1, "", "SYS", "U", "P", xferlib::kOpen, "SELECT", 37, 1024, &handle), 0xFFFF);
+    auto boxes = user.Record().messageBoxes;
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(attempt));
+    EXPECT_EQ(boxes.back().text, "Tried unsuccessfully to load VQXFER32.DLL");
+    EXPECT_EQ(boxes.back().caption, "DV/ODBC_32 XFER LIBRARY Error!");
+    EXPECT_EQ(boxes.back().owner, ui::OwnerKind::None);
+    EXPECT_EQ(boxes.back().flags, 0u);
+  }
+  EXPECT_EQ(handle, 5);
+  char* record = nullptr;
+  std::uint16_t* lengths = nullptr;
+  EXPECT_EQ(libraries.KtfFetch(handle, xferlib::kFetchRecord, &record, &lengths), 0xFFFF);
+  char text[] = "unchanged";
+  libraries.KtfEbcdicToAnsi(handle, text, text, 4);
+  EXPECT_STREQ(text, "unchanged");
+
+  // SQLBrowseConnect's list of a connection with engine data is the empty one.
+  CConnection& c = *static_cast<CConnection*>(hdbc_);
+  c.SetDataSourceName("TEST");
+  CDriverEngine& engine = *TheApp().GetEngine();
+  c.SetData(CEngineDataPtr<CConnectionData>(engine, engine.CreateConnectionData(c)));
+  std::string list;
+  engine.ListDatabases(c, "DATABASE=", list);
+  EXPECT_EQ(list, "DATABASE={}");
+  EXPECT_EQ(user.Record().messageBoxes.size(), 3u);
+  // An environment that goes sends no end request, and shows nothing.
+  SQLHENV other = nullptr;
+  ASSERT_EQ(SQLAllocEnv(&other), SQL_SUCCESS);
+  ASSERT_EQ(SQLFreeEnv(other), SQL_SUCCESS);
+  EXPECT_EQ(user.Record().messageBoxes.size(), 3u);
+}
+
+TEST_F(HostEngineTest, DrdaCallsWithoutTheLibraryAnswerNotAvailable) {
+  CHostLibraries& libraries = TheApp().HostLibraries();
+  ASSERT_FALSE(libraries.IsDrdaLibraryLoaded());
+  std::int16_t level = 77;
+  EXPECT_EQ(libraries.DrdaOSVersion("SYS", &level), -1);
+  EXPECT_EQ(level, 77);
+  EXPECT_EQ(libraries.DrdaDisconnect(1), -1);
+  EXPECT_EQ(libraries.DrdaClose(1, 1, 1), -1);
+  EXPECT_EQ(libraries.DrdaFetch(1, 1, nullptr, nullptr), -1);
+  char text[8] = "kept";
+  std::uint16_t length = sizeof text;
+  libraries.DrdaErrorMsg(text, &length);
+  EXPECT_STREQ(text, "kept");
+  EXPECT_EQ(length, sizeof text);
+}
+
+// A dialog of the tests with the setup dialog's host-system combo box, filled by the engine.
+BOOL SystemListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    TheApp().GetEngine()->FillSystemList(dialog);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    ui::EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::vector<std::string> ShownSystems(bool loadBox) {
+  static const ui::DialogTemplate systems{
+      950, "Systems", 100, 60,
+      {{ui::ControlKind::ComboBox, connectdialog::kHostSystemCombo, "", {4, 4, 90, 60}, CBS_DROPDOWNLIST},
+       {ui::ControlKind::Button, IDCANCEL, "Cancel", {4, 40, 40, 14}, 0}}};
+  std::vector<std::string> items;
+  ui::UserScript script;
+  if (loadBox) script.Answer(IDOK, "Tried unsuccessfully to load M32APPC.DLL");
+  script.Inspect([&](const ui::DialogView& v) { items = v.Control(connectdialog::kHostSystemCombo).items; })
+      .Click(IDCANCEL);
+  ui::ActiveScript user(std::move(script));
+  ui::DialogBoxParam(systems, nullptr, &SystemListProc, 0);
+  return items;
+}
+
+TEST_F(HostEngineTest, TheSystemListComesFromTheRouterLibrary) {
+  std::ofstream(platform::WindowsDirectory() / std::string(names::kAppcConfigIni), std::ios::trunc)
+      << "[Systems]\nSYSA=127.0.0.1:4460\nLONGNAME10=127.0.0.1:4461\n";
+  // Without the router library the list stays empty (its load box is answered by the script).
+  EXPECT_TRUE(ShownSystems(true).empty());
+  EXPECT_FALSE(TheApp().HostLibraries().IsRouterLibraryLoaded());
+  ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
+  // In the router's order; a name of the full ten characters is kept whole.
+  EXPECT_EQ(ShownSystems(false), (std::vector<std::string>{"SYSA", "LONGNAME10"}));
 }
 
 }  // namespace

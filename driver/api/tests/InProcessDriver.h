@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/api/Connection.h"
 #include "driver/api/DriverApp.h"
@@ -22,17 +23,32 @@
 namespace inprocess {
 
 // The host engine with a connect that opens without a host and counters for what reaches it.
+// SQLConnect, SQLDriverConnect (with or without its dialog) and SQLBrowseConnect all come to
+// ConnectDataSource; what each connect was handed is kept.
 class CTestEngine : public CHostEngine {
  public:
-  void Connect(CConnection& connection, std::string_view, std::string_view, std::string_view) override {
+  struct SeenConnect {
+    std::string dsn, uid, pwd, database, server;
+  };
+  void ConnectDataSource(CConnection& connection) override {
     ++connects;
+    seen.push_back({connection.DataSourceName(), connection.UserId(), connection.Password(), connection.Database(),
+                    connection.Server()});
     connection.SetData({});
     connection.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(connection)));
-    if (failConnect) {
-      connection.PostError(strings::kStateS1000, -1, strings::kNoMessage);
+    if (failConnect || (!rejectPassword.empty() && connection.Password() == rejectPassword)) {
+      connection.PostError(strings::kStateS1000, failNative, strings::kNoMessage);
       throw CODBCException(SQL_ERROR);
     }
     TakeIdentity(connection);
+  }
+  // The host's libraries for SQLBrowseConnect, with the credentials and server they went to.
+  void ListDatabases(CConnection& connection, std::string_view prefix, std::string& list) override {
+    ++listings;
+    listedFor.push_back({connection.DataSourceName(), connection.UserId(), connection.Password(), "",
+                         connection.Server()});
+    if (connection.Data() == nullptr) return;
+    list = std::string(prefix) + libraries;
   }
   void Disconnect(CConnection&) override { ++disconnects; }
   void CloseCursor(CStatement& statement) override {
@@ -53,8 +69,12 @@ class CTestEngine : public CHostEngine {
   }
 
   bool failConnect = false;
+  std::string rejectPassword;  // a connect with this password fails
+  SQLINTEGER failNative = -1;
   bool failClose = false;
-  int connects = 0, disconnects = 0, closes = 0, transacts = 0;
+  std::string libraries = "{QGPL,QIWS}";
+  std::vector<SeenConnect> seen, listedFor;
+  int connects = 0, disconnects = 0, closes = 0, transacts = 0, listings = 0;
   int statementDataMade = 0, statementDataDestroyed = 0;
 };
 

@@ -1,0 +1,82 @@
+// Opening and closing a connection's host link over DRDA.
+#include <string>
+
+#include "common/Names.h"
+#include "driver/api/Connection.h"
+#include "driver/api/DriverApp.h"
+#include "driver/api/HandleRegistry.h"
+#include "driver/api/ODBCException.h"
+#include "driver/api/StringTable.h"
+#include "driver/engine/HostEngine.h"
+#include "driver/engine/HostLibraries.h"
+#include "driver/engine/SettingsProgram.h"
+#include "driver/engine/WaitCursor.h"
+
+namespace {
+
+// The APPC mode and the type definition name of the driver's DRDA conversations.
+constexpr const char* kMode = "QPCSUPP";
+constexpr const char* kTypeDefinitionName = "QTDSQL400";
+
+// The driver's SQL package by the connection's package word.
+const char* PackageName(std::int16_t packageWord) {
+  switch (packageWord) {
+    case 1: return "QELPACKG1";
+    case 2: return "QELPACKG2";
+    case 3: return "QELPACKG3";
+    case 4: return "QELPACKG4";
+    default: return "QELPACKG0";
+  }
+}
+
+}  // namespace
+
+void CHostEngine::Connect(CConnection& connection, std::string_view, std::string_view, std::string_view) {
+  ConnectDataSource(connection);
+}
+
+void CHostEngine::ConnectDataSource(CConnection& c) {
+  recordedWaitCursor_ = waitCursor_;
+  // The data source's keys are read afresh at every connect.
+  c.SetData({});
+  c.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(c)));
+  if (c.Data()->sdk != 0) {
+    CHandleRegistry* registry = TheApp().GetRegistry();
+    bool started = registry != nullptr && registry->StartedSettingsProgram();
+    StartProgramAndWaitForWindow(names::kSettingsWindowTitle, names::kSettingsProgram, started);
+    if (registry != nullptr) registry->SetStartedSettingsProgram(started);
+  }
+  ConnectDrda(c);
+}
+
+bool CHostEngine::ConnectDrda(CConnection& c) {
+  std::int32_t rc = CHostLibraries::kNotAvailable;
+  if (CConnectionData* data = c.Data()) {
+    CWaitCursorScope wait(waitCursor_);
+    CHostLibraries& libraries = TheApp().HostLibraries();
+    libraries.LoadDrdaLibrary();
+    rc = libraries.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
+                               c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
+                               PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(),
+                               &data->drdaLinkHandle, static_cast<std::uint16_t>(data->hostCodePage),
+                               data->packageWord, static_cast<std::uint16_t>(data->appcBufferLength), 1);
+  }
+  if (rc == 0) {
+    TakeIdentity(c);
+    return true;
+  }
+  c.PostError(strings::kStateS1000, static_cast<std::int16_t>(rc), strings::kNoMessage);
+  throw CODBCException(SQL_ERROR);
+}
+
+// The link's result does not matter to the caller: the connection closes either way.
+void CHostEngine::Disconnect(CConnection& connection) {
+  if (IsDrdaPath(connection)) DisconnectDrda(connection);
+}
+
+bool CHostEngine::DisconnectDrda(CConnection& c) {
+  CConnectionData* data = c.Data();
+  if (data == nullptr) return false;
+  CWaitCursorScope wait(waitCursor_);
+  return TheApp().HostLibraries().DrdaDisconnect(data->drdaLinkHandle) == 0;
+}
