@@ -21,6 +21,7 @@ struct ControlView {
   bool checked = false;
   bool enabled = true;
   bool readOnly = false;
+  bool password = false;            // an ES_PASSWORD edit: its text never leaves the process
   int limit = 0;                    // EM_LIMITTEXT / CB_LIMITTEXT; 0 = no limit set
 };
 

@@ -188,7 +188,9 @@ void FormatView(std::ostringstream& out, const char* moment, const DialogView& v
       << v.rect.right << ' ' << v.rect.bottom << ' ' << Quote(v.caption) << '\n';
   for (const auto& c : v.controls) {
     out << "control " << c.id << ' ' << ControlKindName(c.kind) << ' ' << c.enabled << ' ' << c.checked << ' '
-        << c.readOnly << ' ' << c.current << ' ' << c.limit << ' ' << Quote(c.text) << '\n';
+        << c.readOnly << ' ' << c.current << ' ' << c.limit << ' '
+        // A record file is written to disk: a password is written masked, its length kept.
+        << Quote(c.password ? std::string(c.text.size(), '*') : c.text) << '\n';
     for (std::size_t i = 0; i < c.items.size(); ++i)
       out << "item " << (i < c.marked.size() && c.marked[i] ? 1 : 0) << ' ' << Quote(c.items[i]) << '\n';
   }

@@ -350,6 +350,7 @@ ControlView Control::View() const {
   v.checked = checked;
   v.enabled = enabled;
   v.readOnly = readOnly;
+  v.password = Kind() == ControlKind::Edit && (tmpl_.style & ES_PASSWORD);
   v.limit = limit;
   return v;
 }

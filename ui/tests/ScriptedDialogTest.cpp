@@ -196,6 +196,18 @@ TEST_F(ScriptedDialogTest, TheRecordKeepsWhatTheDialogShowed) {
   EXPECT_NE(record.errors[0].find("control 50 of dialog 100 is disabled"), std::string::npos) << record.errors[0];
 }
 
+TEST_F(ScriptedDialogTest, ARecordFileNeverHoldsAPasswordInClear) {
+  UserScript script;
+  script.Type(kSecret, "s3cr3t").Click(IDOK);
+  ScriptRecord record;
+  EXPECT_EQ(Run(std::move(script), record), IDOK);
+  // In the process the dialog's owner sees what was typed; the record written to disk does not.
+  EXPECT_EQ(record.dialogs.at(0).atEnd.Control(kSecret).text, "s3cr3t");
+  std::string file = FormatRecord(record);
+  EXPECT_EQ(file.find("s3cr3t"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"******\""), std::string::npos) << file;
+}
+
 TEST_F(ScriptedDialogTest, ControlMessagesBehaveAsTheWindowsControls) {
   g_onInit = [](HWND d) {
     auto combo = [&](UINT m, WPARAM w, const char* s) { return SendDlgItemMessage(d, kHosts, m, w, reinterpret_cast<LPARAM>(s)); };
