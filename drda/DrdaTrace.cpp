@@ -310,22 +310,18 @@ class CDrdaTrace::CWalk {
     }
   }
 
+  // The parts in their order, as far as the value holds them.
   void PackageName(std::span<const std::uint8_t> value, bool withSection) {
     CBytes r(value);
-    if (r.Has(18)) {
-      EndLine();
-      Write("       RDBNAME : " + Text(r.Take(18)));
-    }
-    if (r.Has(18)) {
-      EndLine();
-      Write("       COLLID  : " + Text(r.Take(18)));
-    }
-    if (r.Has(18)) Write(" PACKAGE    : " + Text(r.Take(18)));
-    if (r.Has(8)) {
-      EndLine();
-      Write("       CONS TKN: " + Text(r.Take(8)));
-    }
-    if (withSection && r.Has(2)) Write("           SECTION NUM: " + std::to_string(r.U16()));
+    auto part = [&](std::size_t size, bool newLine, const char* title) {
+      if (!r.Has(size)) return false;
+      if (newLine) EndLine();
+      Write(title + Text(r.Take(size)));
+      return true;
+    };
+    if (part(18, true, "       RDBNAME : ") && part(18, true, "       COLLID  : ") &&
+        part(18, false, " PACKAGE    : ") && part(8, true, "       CONS TKN: ") && withSection && r.Has(2))
+      Write("           SECTION NUM: " + std::to_string(r.U16()));
     EndLine();
   }
 
