@@ -87,7 +87,8 @@ const char* ParameterName(std::uint16_t cp) {
   }
 }
 
-// Parameters whose value is host text.
+// Parameters whose value is host text. (The query block size is a number: it is dumped as
+// bytes like the other numbers.)
 bool IsTextParameter(std::uint16_t cp) {
   switch (cp) {
     case ddm::TYPDEFNAM:
@@ -99,7 +100,6 @@ bool IsTextParameter(std::uint16_t cp) {
     case ddm::USRID:
     case ddm::RDBINTTKN:
     case ddm::RDBNAM:
-    case ddm::QRYBLKSZ:
     case ddm::DFTRDBCOL:
     case ddm::CRRTKN: return true;
     default: return false;
@@ -449,6 +449,13 @@ class CDrdaTrace::CWalk {
 void CDrdaTrace::TraceBlock(std::string_view label, CAppcConversation& conversation,
                             std::span<const std::uint8_t> data) {
   try {
+    // The conversation's tables are at hand before the block begins: fetching them for the first
+    // time writes their own trace records.
+    try {
+      char none = 0;
+      conversation.ToAnsiInPlace(&none, 0);
+    } catch (...) {
+    }
     CTraceBlock block;
     if (!IsOpen()) return;
     Write(label);

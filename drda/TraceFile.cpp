@@ -184,27 +184,26 @@ void CTraceFile::WriteHexDump(std::span<const std::uint8_t> bytes) {
 void CTraceFile::WriteEbcdicData(CAppcConversation* conversation, std::string_view label,
                                  std::span<const std::uint8_t> bytes, bool withLength) {
   if (!IsOpen()) return;
+  std::span<const std::uint8_t> dumped = bytes;
+  if (withLength && bytes.size() >= 2) dumped = bytes.subspan(std::min<std::size_t>(4, bytes.size()));
+  // Translated before anything is written: a first translation may trace the tables it fetches.
+  std::vector<std::uint8_t> text(dumped.begin(), dumped.end());
+  if (conversation && !text.empty()) {
+    try {
+      conversation->ToAnsi(reinterpret_cast<char*>(text.data()), reinterpret_cast<const char*>(dumped.data()),
+                           text.size());
+    } catch (...) {
+      text.assign(dumped.begin(), dumped.end());  // no table: the bytes as they came
+    }
+  }
   Write(label);
   if (bytes.empty()) {
     Write("-EMPTY- ");
     EndLine();
     return;
   }
-  std::span<const std::uint8_t> dumped = bytes;
-  if (withLength && bytes.size() >= 2) {
-    Write("GDS Len:  " + std::to_string(bytes[0] << 8 | bytes[1]));
-    dumped = bytes.subspan(std::min<std::size_t>(4, bytes.size()));
-  }
-  if (!dumped.empty()) {
-    std::vector<std::uint8_t> text(dumped.begin(), dumped.end());
-    if (conversation) {
-      try {
-        conversation->ToAnsi(reinterpret_cast<char*>(text.data()), reinterpret_cast<const char*>(dumped.data()),
-                             text.size());
-      } catch (...) {
-        text.assign(dumped.begin(), dumped.end());  // no table: the bytes as they came
-      }
-    }
+  if (withLength && bytes.size() >= 2) Write("GDS Len:  " + std::to_string(bytes[0] << 8 | bytes[1]));
+  if (!text.empty()) {
     BeginContinuation();
     unsigned column = tracefmt::kLabelWidth;
     std::string line;
