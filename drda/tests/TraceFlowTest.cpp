@@ -167,6 +167,37 @@ TEST_F(TraceFlowTest, AQueryWritesItsRequestReplyAndRowAndTheVerbsWithTheirResul
   ExpectNoSecret(trace, "SECRET", E("SECRET"));
 }
 
+// Rows cut by the ends of query blocks: each row is written once, when it is whole, and every
+// reply is walked from its own first DSS (not from the part of a row kept before it).
+TEST_F(TraceFlowTest, RowsAcrossQueryBlocksAreEachWrittenOnce) {
+  model.rows.clear();
+  for (const char* name : {"ANNA", "BEPI", "CARL", "DINO", "ELSA"})
+    model.rows = model.rows + RowSqlcaPrefix() + CharValue(name, 4) + Present(IntValue(7)) + NullValue();
+  model.blockBytes = 7;
+  std::int32_t h = -1;
+  ASSERT_EQ(Connect(&h), 0) << Drda().LastError();
+  CTraceMark mark;
+  std::int16_t section = -1, columns = -1;
+  ASSERT_EQ(Drda().PrepareSelect(h, "SELECT NAME, QTY, CITY FROM QIWS.T", &section, &columns), 0);
+  ASSERT_EQ(Drda().Select(h, section), 0) << Drda().LastError();
+  char* row = nullptr;
+  std::uint16_t* ends = nullptr;
+  int rows = 0;
+  while (Drda().Fetch(h, section, &row, &ends) == 0) ++rows;
+  ASSERT_EQ(rows, 5);
+  const std::string trace = mark.Since();
+  EXPECT_GT(Count(trace, "CNTQRY         2006 Length:"), 1);
+  EXPECT_EQ(Count(trace, "Column Number: 1 - Size: 4\r\n"), 5);
+  EXPECT_EQ(Count(trace, "Column Number: 2 - Size: 4\r\n                    <00><00><00><07>\r\n"), 5);
+  EXPECT_EQ(Count(trace, "Column Number: 3 - NULL VALUE\r\n"), 5);
+  const Bytes carl = E("CARL");
+  EXPECT_EQ(Count(trace, "\r\n                    " + ByteForms(std::string(carl.begin(), carl.end())) + "\r\n"), 1);
+  for (std::size_t p = trace.find("BLOCK LENGTH:"); p != std::string::npos; p = trace.find("BLOCK LENGTH:", p + 1)) {
+    std::size_t next = trace.find(kCrLf, p) + 2;
+    EXPECT_EQ(trace.compare(next, 24, "                    <d0>"), 0) << trace.substr(p, 80);
+  }
+}
+
 TEST_F(TraceFlowTest, AConnectSendsOneBlockOfFourDssesAndReceivesOne) {
   CTraceMark mark;
   std::int32_t h = -1;
