@@ -18,7 +18,7 @@ struct CSharedTraceFile {
   std::string path;
   int fd = -1;
   int openCount = 0;
-  int objects = 0;  // trace objects alive; the last one to go forgets the name
+  int objects = 0;      // trace objects alive; the last one to go forgets the name
   std::string pending;  // the open block's text not yet written
   bool atLineStart = true;
 };

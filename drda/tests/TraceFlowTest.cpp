@@ -129,25 +129,28 @@ TEST_F(TraceFlowTest, AQueryWritesItsRequestReplyAndRowAndTheVerbsWithTheirResul
 
   // The verbs: the allocation with its arguments (the password masked) and its result, ...
   EXPECT_NE(trace.find(Lines({
-                "EXTENDED_ALLOCATE - EHNAPPC",
-                "    hwnd:           0x0000:0000",
-                "    nBufferLength:  32767",
-                "    bType:          BASIC CONV      ",
-                "    bSynchLevel:    SYNCHRONIZATION NONE      ",
-                "    lpLocationName: S1",
-                "    lpTpn:          <07><f6><c4><c2>",
-                "    lpModeName:     QPCSUPP",
-                "    bSecurity:      SECURITY PGM              ",
-                "    lpUserId:       USER1",
-                "    lpPassword:     **********",
-                "    nPipLength:     0",
-                "    lpPipData:      -EMPTY- ",
-            }) + "    dwConversation: " + conversation + kCrLf + "    return:         EHNAPPC_OK                    \r\n"),
+                           "EXTENDED_ALLOCATE - EHNAPPC",
+                           "    hwnd:           0x0000:0000",
+                           "    nBufferLength:  32767",
+                           "    bType:          BASIC CONV      ",
+                           "    bSynchLevel:    SYNCHRONIZATION NONE      ",
+                           "    lpLocationName: S1",
+                           "    lpTpn:          <07><f6><c4><c2>",
+                           "    lpModeName:     QPCSUPP",
+                           "    bSecurity:      SECURITY PGM              ",
+                           "    lpUserId:       USER1",
+                           "    lpPassword:     **********",
+                           "    nPipLength:     0",
+                           "    lpPipData:      -EMPTY- ",
+                       }) +
+                       "    dwConversation: " + conversation + kCrLf +
+                       "    return:         EHNAPPC_OK                    \r\n"),
             std::string::npos)
       << trace;
   // ... the turn to receive, each receive until the host turns the conversation back, ...
   EXPECT_NE(trace.find(Lines({"PREPARE_TO_RECEIVE  EHNAPPC", "    hwnd:           0x0000:0000"}) +
-                       "    dwConversation: " + conversation + kCrLf + "    return:         EHNAPPC_OK                    \r\n"),
+                       "    dwConversation: " + conversation + kCrLf +
+                       "    return:         EHNAPPC_OK                    \r\n"),
             std::string::npos);
   EXPECT_NE(trace.find(Lines({"    WhatReceived:   EHNAPPC_DATACOMPLETE           ", "    nReqToSendRcvd: 0",
                               "    nReceivedLength:100", "    return:         EHNAPPC_OK                    "})),
@@ -309,8 +312,8 @@ TEST_F(TraceFlowTest, AWinAppcConversationWritesItsVerbBlocksWithThePasswordMask
             })),
             std::string::npos)
       << trace;
-  EXPECT_NE(trace.find(Lines({"    what_rcvd:      AP_DATA_COMPLETE        ", "    rts_rcvd:       0",
-                              "    dlen:           100"})),
+  EXPECT_NE(trace.find(Lines(
+                {"    what_rcvd:      AP_DATA_COMPLETE        ", "    rts_rcvd:       0", "    dlen:           100"})),
             std::string::npos);
   EXPECT_NE(trace.find(Lines({"DEALLOCATE        - WINAPPC", "    opcode:         DEALLOCATE          "})),
             std::string::npos);
@@ -333,15 +336,18 @@ TEST_F(TraceFlowTest, ATraceFileThatCannotBeWrittenDoesNotBreakTheConnection) {
   };
   const CCase cases[] = {
       {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
-      {"a FIFO", [](const std::string& p) {
+      {"a FIFO",
+       [](const std::string& p) {
          std::filesystem::remove(p);
          ::mkfifo(p.c_str(), 0600);
        }},
-      {"a directory", [](const std::string& p) {
+      {"a directory",
+       [](const std::string& p) {
          std::filesystem::remove(p);
          std::filesystem::create_directory(p);
        }},
-      {"a link", [](const std::string& p) {
+      {"a link",
+       [](const std::string& p) {
          std::filesystem::remove(p);
          std::ofstream(p + ".target") << "keep";
          std::filesystem::create_symlink(p + ".target", p);

@@ -33,8 +33,9 @@ TEST_F(TraceHostTest, AQueryOfTheSampleCustomersIsTracedWithoutThePassword) {
   EXPECT_NE(trace.find("DEALLOCATE          EHNAPPC\r\n"), std::string::npos);
   // The statement as sent, the host's description of its columns, and the row's values as the
   // host encoded them: a zoned number and two texts in CCSID 037.
-  EXPECT_NE(trace.find("\r\n                    SELECT CUSNUM, LSTNAM, CITY FROM QIWS.QCUSTCDT WHERE CUSNUM = 104420\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      trace.find("\r\n                    SELECT CUSNUM, LSTNAM, CITY FROM QIWS.QCUSTCDT WHERE CUSNUM = 104420\r\n"),
+      std::string::npos);
   EXPECT_NE(trace.find("   SQLDARD          Numero Colonne: 3\r\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("Type: 488 CCsid:"), std::string::npos);
   EXPECT_NE(trace.find("       Name:       CUSNUM"), std::string::npos);

@@ -71,7 +71,7 @@ struct CWriterCase {
 };
 
 TEST(AppcTraceWriterTest, ValueFormsNamesAndWrapping) {
-  static const std::uint8_t bytes30[30] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+  static const std::uint8_t bytes30[30] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                            15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
   const CWriterCase cases[] = {
       {"hexadecimal", [](CAppcTrace& t) { t.WriteHex("hwnd", 0x0001002A); }, "    hwnd:           0x0001:002a\r\n"},
@@ -100,7 +100,8 @@ TEST(AppcTraceWriterTest, ValueFormsNamesAndWrapping) {
       {"send type", [](CAppcTrace& t) { t.WriteSendType("type", 7); },
        "    type:           AP_SEND_DATA_DEALLOC_ABEND      \r\n"},
       // The block holds the primary code most significant byte first: 00 03 is an allocation error.
-      {"verb result", [](CAppcTrace& t) {
+      {"verb result",
+       [](CAppcTrace& t) {
          static const std::uint8_t primary[2] = {0x00, 0x03}, secondary[4] = {0x08, 0x4B, 0x60, 0x31};
          t.TraceVerbResult(1, primary, secondary);
        },
@@ -274,22 +275,24 @@ TEST_F(DrdaTraceTest, EveryBufferIsWalkedAsFarAsItsLengthsHold) {
       {"a statement longer than the data", Dss(0x03, 1, Ddm(0x2414, drdatest::U32(1000) + E("SEL"))),
        Lines({"BLOCK LENGTH:       17", "                    <d0><03><00><01>", "SQLSTT         2414 Length: 11",
               "                    SEL"})},
-      {"a descriptor and the data of one DSS",
-       Dss(0x03, 1, Ddm(0x241A, {0x01, 0x02}) + Ddm(0x241B, {0x03, 0x04})),
+      {"a descriptor and the data of one DSS", Dss(0x03, 1, Ddm(0x241A, {0x01, 0x02}) + Ddm(0x241B, {0x03, 0x04})),
        Lines({"BLOCK LENGTH:       18", "                    <d0><03><00><01>", "QRYDSC         241A Length:  6",
               "                    <01><02>", "QRYDTA         241B Length:  6"})},
       {"parameter values of an SQLDTA", Dss(0x03, 1, Ddm(0x2412, {0xAA, 0xBB})),
        Lines({"BLOCK LENGTH:       12", "                    <d0><03><00><01>", "SQLDTA         2412 Length:  6",
               "                    <aa><bb>"})},
       // Malformed buffers: the walk stops where a length cannot be right.
-      {"a DSS length of 0", {0x00, 0x00, 0xD0, 0x01, 0x00, 0x01, 0x00, 0x04, 0x20, 0x0E},
+      {"a DSS length of 0",
+       {0x00, 0x00, 0xD0, 0x01, 0x00, 0x01, 0x00, 0x04, 0x20, 0x0E},
        Lines({"BLOCK LENGTH:       0", header})},
       {"a DSS header cut short", {0x00, 0x0A, 0xD0}, Lines({"BLOCK LENGTH:       10", "                    <d0>"})},
-      {"an object length of 0", {0x00, 0x0A, 0xD0, 0x01, 0x00, 0x01, 0x00, 0x00, 0x20, 0x0E},
+      {"an object length of 0",
+       {0x00, 0x0A, 0xD0, 0x01, 0x00, 0x01, 0x00, 0x00, 0x20, 0x0E},
        Lines({"BLOCK LENGTH:       10", header, "RDBCMM         200E Length:  0"})},
       {"a parameter length of 0", Dss(0x01, 1, Ddm(0x1041, {0x00, 0x00, 0x11, 0x5E})),
        Lines({"BLOCK LENGTH:       14", header, "EXCSAT         1041 Length:  8", "   EXTNAM      115E Length:  0"})},
-      {"a DSS that goes beyond the data", {0x00, 0x64, 0xD0, 0x03, 0x00, 0x01, 0x00, 0x5E, 0x24, 0x12, 0xAA, 0xBB},
+      {"a DSS that goes beyond the data",
+       {0x00, 0x64, 0xD0, 0x03, 0x00, 0x01, 0x00, 0x5E, 0x24, 0x12, 0xAA, 0xBB},
        Lines({"BLOCK LENGTH:       100", "                    <d0><03><00><01>", "SQLDTA         2412 Length: 94",
               "                    <aa><bb>"})},
       {"an SQLCA cut short", Dss(0x03, 1, Ddm(0x2408, {0x00, 0x00, 0x00})),
@@ -300,7 +303,8 @@ TEST_F(DrdaTraceTest, EveryBufferIsWalkedAsFarAsItsLengthsHold) {
       {"a second DSS after a good one", Dss(0x01, 1, Ddm(0x200E, {})) + Bytes{0x00, 0x03, 0xD0},
        Lines({"BLOCK LENGTH:       10", header, "RDBCMM         200E Length:  4", "BLOCK LENGTH:       3",
               "                    <d0>"})},
-      {"the two bytes of an SQLCARD where the DSS has its magic", {0x00, 0x0A, 0x24, 0x08},
+      {"the two bytes of an SQLCARD where the DSS has its magic",
+       {0x00, 0x0A, 0x24, 0x08},
        Lines({"SQLDARD", "                    <00><0a><24><08>"})},
   };
   for (const CWalkCase& c : cases) {
@@ -350,8 +354,11 @@ TEST_F(TraceStartSwitchesTest, EachSwitchMakesItsOwnWriter) {
     const char *appc, *drda;
     bool appcWriter, drdaWriter;
   };
-  const CCase cases[] = {{"0", "0", false, false}, {"1", "0", true, false}, {"0", "2", false, true},
-                         {"1", "1", true, true}, {"x", "", false, false}};
+  const CCase cases[] = {{"0", "0", false, false},
+                         {"1", "0", true, false},
+                         {"0", "2", false, true},
+                         {"1", "1", true, true},
+                         {"x", "", false, false}};
   const auto path = platform::WindowsDirectory() / "DRDA.TRC";
   Set(names::kKeyTraceFile, "\\DRDA.TRC");
   for (const CCase& c : cases) {

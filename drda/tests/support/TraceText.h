@@ -77,7 +77,8 @@ inline std::vector<std::string> SecretForms(const std::string& secret, const std
   return {secret, e, ByteForms(secret), ByteForms(e)};
 }
 
-inline void ExpectNoSecret(const std::string& trace, const std::string& secret, const std::vector<std::uint8_t>& ebcdic) {
+inline void ExpectNoSecret(const std::string& trace, const std::string& secret,
+                           const std::vector<std::uint8_t>& ebcdic) {
   std::string joined = Joined(trace);
   for (const std::string& form : SecretForms(secret, ebcdic)) {
     EXPECT_EQ(trace.find(form), std::string::npos) << "the password stands in the trace as " << form;
