@@ -29,8 +29,6 @@ void Fill(std::uint8_t* field, std::size_t size, std::string_view value, char pa
   std::memcpy(field, value.data(), std::min(size, value.size()));
 }
 
-std::string Masked(const std::string& password) { return std::string(password.size(), '*'); }
-
 }  // namespace
 
 void CAppcConversation::SetReceiveLimits(std::chrono::milliseconds idle, unsigned prepareAttempts) {
@@ -67,9 +65,19 @@ void CAppcConversation::ExtendedAllocate(std::uint16_t bufferLength, bool mapped
     std::uint8_t sec = security == 0 ? 0 : security == 1 ? 1 : 2;
     AppcWindow owner = GetOwnerWindow();
     std::string tp(tpName);
-    Trace().AppcVerb("EXTENDED_ALLOCATE - EHNAPPC",
-                     "location " + location + " mode " + mode + " user " + userId + " password " + Masked(password),
-                     0, 0);
+    if (CAppcTrace* t = AppcTrace()) {
+      t->TraceExtendedAllocate({.owner = owner,
+                                .bufferLength = bufferLength,
+                                .conversationType = static_cast<std::uint8_t>(mapped ? 1 : 0),
+                                .syncLevel = static_cast<std::uint8_t>(confirm ? 1 : 0),
+                                .location = location,
+                                .tpName = tp,
+                                .mode = mode,
+                                .security = sec,
+                                .userId = userId,
+                                .pipLength = pipLength,
+                                .pipData = pipData});
+    }
     std::uint32_t id = appc::kNoConversation;
     auto call = [&] {
       return AppcProviders().ehn.extendedAllocate(owner, bufferLength, mapped ? 1 : 0, confirm ? 1 : 0,
@@ -84,7 +92,7 @@ void CAppcConversation::ExtendedAllocate(std::uint16_t bufferLength, bool mapped
       rc = call();
     }
     primary_ = rc;
-    Trace().AppcVerb("EXTENDED_ALLOCATE - EHNAPPC", "conversation", rc, 0);
+    if (CAppcTrace* t = AppcTrace()) t->TraceExtendedAllocateResult(id, rc);
     if (rc != 0) throw CAPPCException(rc, 0);
     if (id == appc::kNoConversation) throw CAPPCException(appc::kRcBadConversationId, 0);
     conversationId_ = id;
@@ -119,16 +127,22 @@ void CAppcConversation::ExtendedAllocate(std::uint16_t bufferLength, bool mapped
     Fill(block.userId, 10, userId, ' ');
     ToEbcdicInPlace(reinterpret_cast<char*>(block.userId), 10);
     winResults_.conversationId = appc::kNoConversation;
-    Trace().AppcVerb("ALLOCATE          - WINAPPC", "location " + location + " user " + userId + " pwd **********", 0, 0);
+    if (CAppcTrace* t = AppcTrace()) {
+      // The trace sees the block with its password field masked.
+      WinAppcAllocate shown = block;
+      std::memset(shown.pwd, '*', sizeof(shown.pwd));
+      t->TraceAllocateBlock(*this, shown);
+    }
     int issued = PerformWinAppcVerb(&winResults_, &block);
     std::memset(block.pwd, 0, sizeof(block.pwd));
+    if (CAppcTrace* t = AppcTrace()) t->TraceVerbResult(issued, block.primaryRc, block.secondaryRc);
     if (!issued) {
       primary_ = appcerr::kVerbNotIssued;
       throw CAPPCException(appcerr::kVerbNotIssued, 0);
     }
     primary_ = winResults_.primaryRc;
     secondary_ = winResults_.secondaryRc;
-    Trace().AppcVerb("ALLOCATE          - WINAPPC", "conversation", primary_, secondary_);
+    if (CAppcTrace* t = AppcTrace()) t->TraceAllocateResult(winResults_.conversationId);
     if (winResults_.conversationId == appc::kNoConversation || primary_ != 0)
       throw CAPPCException(primary_, secondary_);
     conversationId_ = winResults_.conversationId;
@@ -151,16 +165,14 @@ void CAppcConversation::SendData(std::uint16_t maxChunk) {
     std::uint16_t chunk = maxChunk;
     while (remaining > 0) {
       if (remaining < chunk) chunk = static_cast<std::uint16_t>(remaining);
+      if (CAppcTrace* t = AppcTrace()) t->TraceSendData(ownerWindow_, conversationId_, {Data() + offset, chunk});
       std::uint16_t rc = send(ownerWindow_, conversationId_, chunk, Data() + offset, &requestToSendReceived_);
       primary_ = rc;
-      if (rc != 0) {
-        Trace().AppcVerb("SEND_DATA           EHNAPPC", "", rc, 0);
-        throw CAPPCException(rc, 0);
-      }
+      if (CAppcTrace* t = AppcTrace()) t->TraceSendDataResult(requestToSendReceived_, rc);
+      if (rc != 0) throw CAPPCException(rc, 0);
       offset += chunk;
       remaining -= chunk;
     }
-    Trace().AppcVerb("SEND_DATA           EHNAPPC", "", 0, 0);
     return;
   }
   if (providerKind_ == 2) {
@@ -176,10 +188,15 @@ void CAppcConversation::SendData(std::uint16_t maxChunk) {
       block.convId = conversationId_;
       block.dlen = chunk;
       block.dptr = Data() + offset;
-      if (!PerformWinAppcVerb(&winResults_, &block)) throw CAPPCException(appcerr::kVerbNotIssued, 0);
+      if (CAppcTrace* t = AppcTrace()) t->TraceSendBlock(block);
+      int issued = PerformWinAppcVerb(&winResults_, &block);
+      if (CAppcTrace* t = AppcTrace()) {
+        t->TraceVerbResult(issued, block.primaryRc, block.secondaryRc);
+        if (issued) t->TraceSendResult(winResults_.rtsReceived);
+      }
+      if (!issued) throw CAPPCException(appcerr::kVerbNotIssued, 0);
       primary_ = winResults_.primaryRc;
       secondary_ = winResults_.secondaryRc;
-      Trace().AppcVerb("SEND_DATA         - WINAPPC", "", primary_, secondary_);
       if (primary_ != 0) throw CAPPCException(primary_, secondary_);
       offset += chunk;
       remaining -= chunk;
@@ -219,10 +236,13 @@ void CAppcConversation::ReceiveEhnAppc(bool fill, std::uint16_t maxLength, std::
     receivedLength_ = 0;
     whatReceived_ = appc::kWhatData;
     std::uint16_t rc = 0;
+    bool received = false;
     std::uint16_t state = QueryConvState();
     if (state == appc::kStateInvalid) {
+      if (CAppcTrace* t = AppcTrace()) t->TraceReceive(ownerWindow_, conversationId_, fill ? 1 : 0, maxLength);
       rc = e.receiveAndWait(ownerWindow_, conversationId_, fill ? 1 : 0, maxLength, data, &whatReceived_,
                             &requestToSendReceived_, &receivedLength_);
+      received = true;
     } else {
       unsigned attempts = 0;
       while (state != appc::kStateReceive) {
@@ -231,11 +251,14 @@ void CAppcConversation::ReceiveEhnAppc(bool fill, std::uint16_t maxLength, std::
           break;
         }
         ++attempts;
+        if (CAppcTrace* t = AppcTrace()) t->TracePrepareToReceive(ownerWindow_, conversationId_);
         rc = e.prepareToReceive(ownerWindow_, conversationId_);
-        Trace().AppcVerb("PREPARE_TO_RECEIVE  EHNAPPC", "", rc, 0);
+        if (CAppcTrace* t = AppcTrace()) t->TraceReturn(rc);
         state = QueryConvState();
       }
       if (rc == 0) {
+        if (CAppcTrace* t = AppcTrace()) t->TraceReceive(ownerWindow_, conversationId_, fill ? 1 : 0, maxLength);
+        received = true;
         for (;;) {
           auto before = Clock::now();
           rc = e.receiveImmediate(ownerWindow_, conversationId_, fill ? 1 : 0, maxLength, data, &whatReceived_,
@@ -252,7 +275,11 @@ void CAppcConversation::ReceiveEhnAppc(bool fill, std::uint16_t maxLength, std::
       }
     }
     primary_ = rc;
-    Trace().AppcVerb("RECEIVE_AND_WAIT    EHNAPPC", "", rc, 0);
+    if (CAppcTrace* t = AppcTrace(); t && received) {
+      // Never more than the receive could have placed there.
+      t->TraceReceiveResult({data, std::min(receivedLength_, maxLength)}, whatReceived_, requestToSendReceived_,
+                            receivedLength_, rc);
+    }
     if (rc != 0) throw CAPPCException(rc, 0);
     if (receivedLength_ > maxLength) throw CAPPCException(appcerr::kBadReceiveLength, 0);
     offset += receivedLength_;
@@ -286,10 +313,15 @@ void CAppcConversation::ReceiveWinAppc(bool fill, std::uint16_t maxLength, bool 
     block.maxLen = maxLength;
     block.dptr = data;
     winResults_.receivedLength = 0;
-    if (!PerformWinAppcVerb(&winResults_, &block)) throw CAPPCException(appcerr::kVerbNotIssued, 0);
+    if (CAppcTrace* t = AppcTrace()) t->TraceReceiveBlock(block);
+    int issued = PerformWinAppcVerb(&winResults_, &block);
+    if (CAppcTrace* t = AppcTrace()) {
+      t->TraceVerbResult(issued, block.primaryRc, block.secondaryRc);
+      if (issued) t->TraceReceiveResult(winResults_, data, maxLength);
+    }
+    if (!issued) throw CAPPCException(appcerr::kVerbNotIssued, 0);
     primary_ = winResults_.primaryRc;
     secondary_ = winResults_.secondaryRc;
-    Trace().AppcVerb("RECEIVE_AND_WAIT  - WINAPPC", "", primary_, secondary_);
     if (primary_ != 0) throw CAPPCException(primary_, secondary_);
     receivedLength_ = winResults_.receivedLength;
     if (receivedLength_ > maxLength) throw CAPPCException(appcerr::kBadReceiveLength, 0);
@@ -309,8 +341,9 @@ void CAppcConversation::ReceiveWinAppc(bool fill, std::uint16_t maxLength, bool 
 std::uint16_t CAppcConversation::QueryConvState() {
   auto query = AppcProviders().ehn.queryConvState;
   if (!query) throw CAPPCException(appcerr::kProviderMissing, 0);
+  if (CAppcTrace* t = AppcTrace()) t->TraceQueryConvState(ownerWindow_, conversationId_);
   std::uint16_t state = query(ownerWindow_, conversationId_);
-  Trace().AppcVerb("QUERY_CONV_STATE    EHNAPPC", "", state, 0);
+  if (CAppcTrace* t = AppcTrace()) t->TraceConvState(state);
   return state;
 }
 
@@ -332,9 +365,10 @@ void CAppcConversation::Deallocate(std::uint8_t type) {
   if (IsEhnAppcKind(providerKind_)) {
     auto dealloc = AppcProviders().ehn.deallocate;
     if (!dealloc) throw CAPPCException(appcerr::kProviderMissing, 0);
+    if (CAppcTrace* t = AppcTrace()) t->TraceDeallocate(ownerWindow_, conversationId_, type);
     std::uint16_t rc = dealloc(ownerWindow_, conversationId_, type);
     primary_ = rc;
-    Trace().AppcVerb("DEALLOCATE          EHNAPPC", "", rc, 0);
+    if (CAppcTrace* t = AppcTrace()) t->TraceReturn(rc);
     if (rc != 0) throw CAPPCException(rc, 0);
     ResetAfterDeallocation();
     return;
@@ -347,19 +381,19 @@ void CAppcConversation::Deallocate(std::uint8_t type) {
     block.deallocType = type;
     auto appcEntry = AppcProviders().win.appc;
     if (!appcEntry) throw CAPPCException(appcerr::kProviderMissing, 0);
+    if (CAppcTrace* t = AppcTrace()) t->TraceDeallocateBlock(block);
     if (GetOwnerWindow() != nullptr) {
-      if (!PerformWinAppcVerb(&winResults_, &block)) {
-        Trace().AppcVerb("DEALLOCATE        - WINAPPC", "", appcerr::kVerbNotIssued, 0);
-        throw CAPPCException(appcerr::kVerbNotIssued, 0);
-      }
+      int issued = PerformWinAppcVerb(&winResults_, &block);
+      if (CAppcTrace* t = AppcTrace()) t->TraceVerbResult(issued, block.primaryRc, block.secondaryRc);
+      if (!issued) throw CAPPCException(appcerr::kVerbNotIssued, 0);
       primary_ = winResults_.primaryRc;
       secondary_ = winResults_.secondaryRc;
     } else {
       appcEntry(&block);
+      if (CAppcTrace* t = AppcTrace()) t->TraceVerbResult(1, block.primaryRc, block.secondaryRc);
       primary_ = appc::ReadBe16(block.primaryRc);
       secondary_ = appc::ReadBe32(block.secondaryRc);
     }
-    Trace().AppcVerb("DEALLOCATE        - WINAPPC", "", primary_, secondary_);
     if (primary_ != 0) throw CAPPCException(primary_, secondary_);
     ResetAfterDeallocation();
     return;
@@ -378,12 +412,12 @@ bool CAppcConversation::FetchTables() {
     if (!e.getEbcdicToAsciiTable || !e.getAsciiToEbcdicTable) throw CAPPCException(appcerr::kProviderMissing, 0);
     AppcWindow owner = GetOwnerWindow();
     const std::uint8_t* a = e.getEbcdicToAsciiTable(owner);
+    if (CAppcTrace* t = AppcTrace()) t->TraceEhnTable(true, owner, {a, a ? 256u : 0u});
     const std::uint8_t* b = e.getAsciiToEbcdicTable(owner);
+    if (CAppcTrace* t = AppcTrace()) t->TraceEhnTable(false, owner, {b, b ? 256u : 0u});
     if (!a || !b) throw CAPPCException(appcerr::kNoTable, 0);
     std::memcpy(e2o.data(), a, 256);
     std::memcpy(o2e.data(), b, 256);
-    Trace().AppcTable("    lpEToATable:    ", e2o);
-    Trace().AppcTable("    lpAToETable:    ", o2e);
   } else if (providerKind_ == 2) {
     const CCcsidTables& t = FindCcsidTables(ccsid_);
     e2o = t.EbcdicToOem();

@@ -13,8 +13,9 @@ std::map<std::uint16_t, std::unique_ptr<CCcsidTables>>& Cache() {
   return cache;
 }
 
-void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target, platform::ByteTable& table,
-             const char* label) {
+void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target, platform::ByteTable& table) {
+  const bool toEbcdic = direction == 0;
+  if (CAppcTrace* t = AppcTrace()) t->TraceConvertRequest(toEbcdic, source, target);
   auto winCsv = AppcProviders().win.winCsv;
   if (!winCsv) throw CAPPCException(appcerr::kProviderMissing, 0);
   WinCsvConvert block{};
@@ -29,7 +30,7 @@ void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target,
   appc::WriteBe16(block.primaryRc, 0xFFFF);
   winCsv(&block);
   std::uint16_t rc = appc::ReadBe16(block.primaryRc);
-  Trace().AppcTable(label, table);
+  if (CAppcTrace* t = AppcTrace()) t->TraceConvertedTable(toEbcdic, table);
   if (rc != 0) throw CAPPCException(rc, 0);
 }
 
@@ -39,8 +40,8 @@ std::uint16_t GetOemCodePage() { return 850; }
 
 CCcsidTables::CCcsidTables(std::uint16_t ccsid) {
   std::uint16_t oem = GetOemCodePage();
-  Convert(0, oem, ccsid, oemToEbcdic_, "    lpAToETable:    ");
-  Convert(1, ccsid, oem, ebcdicToOem_, "    lpEToATable:    ");
+  Convert(0, oem, ccsid, oemToEbcdic_);
+  Convert(1, ccsid, oem, ebcdicToOem_);
 }
 
 const CCcsidTables& FindCcsidTables(std::uint16_t ccsid) {

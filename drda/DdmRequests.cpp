@@ -36,7 +36,7 @@ bool CommitsInChain(const CDrdaConnection& c, bool autocommit) { return autocomm
 void Begin(CDrdaConnection& c) { c.Clear(); }
 
 void Send(CDrdaConnection& c) {
-  Trace().DrdaBlock("SendDataDRDA Buffer", {c.Data(), c.WriteLength()});
+  if (CDrdaTrace* trace = DrdaTrace()) trace->TraceBlock(kSendBlockLabel, c, {c.Data(), c.WriteLength()});
   c.SendData(512);
 }
 

@@ -1,21 +1,12 @@
 #include "drda/DrdaClientApp.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-
-#include "common/Names.h"
 #include "drda/AppcProviderBinding.h"
 #include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaRequester.h"
 #include "drda/LuAliasLibrary.h"
 #include "drda/TraceHooks.h"
-#include "platform/Directories.h"
 #include "platform/Process.h"
-#include "platform/Profile.h"
 
 namespace drda {
 namespace {
@@ -201,53 +192,18 @@ void CDrdaClientApp::ReleaseLuAlias(const CDrdaConnection& c) {
   if (!c.LuAlias().empty()) drda::ReleaseLuAlias(platform::CurrentProcessId(), c.LuAlias());
 }
 
-std::string TraceFilePath(const std::string& configured) {
-  std::string name = configured;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  bool inWindowsDirectory = !configured.empty() && (configured[0] == '\\' || name.find('/') == std::string::npos);
-  if (inWindowsDirectory) {
-    while (!name.empty() && name[0] == '/') name.erase(0, 1);
-    return (platform::WindowsDirectory() / name).string();
-  }
-  return name;
-}
-
 void CDrdaClientApp::StartTraces() {
-  try {
-    const std::string file(names::kVq400Ini);
-    const std::string section(names::kDrdaTraceSection);
-    auto readInt = [&](std::string_view key) {
-      auto v = platform::ReadProfileString(file, section, key);
-      return v && !v->empty() ? std::atoi(v->c_str()) : 0;
-    };
-    int appcTrace = readInt(names::kKeyAppcTrace);
-    int drdaTrace = readInt(names::kKeyDrdaTrace);
-    if (appcTrace == 0 && drdaTrace == 0) return;
-    std::string name = platform::ReadProfileString(file, section, names::kKeyTraceFile)
-                           .value_or(std::string(names::kDefaultDrdaTraceFile));
-    if (name.empty()) name = names::kDefaultDrdaTraceFile;
-    if (name.size() > 255) name.resize(255);
-    std::string path = TraceFilePath(name);
-    // The trace holds statements and rows: the file is the user's alone, and a link is not followed.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    static constexpr char kHeader[] = "---------------DRDA-TRACE---------------\r\n";
-    ssize_t written = ::write(fd, kHeader, sizeof(kHeader) - 1);
-    (void)written;
-    ::close(fd);
-    // The trace writers come with the trace file; the APPC trace is handed to VQALIA32.
-    if (appcTrace != 0) {
-      AttachAppcTrace(&Trace());
-      appcTraceAttached_ = true;
-    }
-  } catch (...) {
+  if (CAppcTrace* appcTrace = StartTraceWriters()) {
+    AttachAppcTrace(appcTrace);
+    appcTraceAttached_ = true;
   }
 }
 
 void CDrdaClientApp::EndTraces() {
-  SetTraceSink(nullptr);
+  // VQALIA32 lets go of the APPC trace before it is deleted.
   if (appcTraceAttached_) DetachAppcTrace();
   appcTraceAttached_ = false;
+  EndTraceWriters();
 }
 
 }  // namespace drda

@@ -68,8 +68,4 @@ class CDrdaClientApp {
 
 CDrdaClientApp& App();
 
-// Where the trace file named in VQ400.INI lives: a name that begins with '\' or has no
-// directory is in the Windows directory.
-std::string TraceFilePath(const std::string& configured);
-
 }  // namespace drda

@@ -341,8 +341,12 @@ void CDrdaRequester::DropSqlca(CDrdaConnection& c) {
 void CDrdaRequester::Receive(CDrdaConnection& c, CAppcBuffer* target, std::uint16_t maxLength,
                              std::uint32_t startOffset) {
   c.ReceiveAndWait(true, maxLength, true, target, startOffset);
-  CAppcBuffer& t = target ? *target : c;
-  Trace().DrdaBlock("ReceiveAndWaitDRDA Buffer", {t.Data(), t.ValidLength()});
+  if (CDrdaTrace* trace = DrdaTrace()) {
+    // The reply itself: what the buffer kept before it is no DSS.
+    CAppcBuffer& b = target ? *target : c;
+    const std::uint32_t end = std::max(b.ValidLength(), startOffset);
+    trace->TraceBlock(kReceiveBlockLabel, c, {b.Data() + startOffset, end - startOffset});
+  }
 }
 
 void CDrdaRequester::ExpectFirstReply(CDrdaConnection& c, std::uint32_t& position, std::uint16_t expected,

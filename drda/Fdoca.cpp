@@ -285,10 +285,8 @@ RowScan ScanQueryRow(CDrdaCursor& cursor, std::uint32_t position, std::uint32_t&
   const std::size_t n = cursor.columns.size();
   if (ends.size() != n + 1) ends.assign(n + 1, 0);
   ends[0] = 0;
-  const bool trace = TraceActive();
   for (std::size_t k = 0; k < n; ++k) {
     const CDrdaColumn& c = cursor.columns[k];
-    if (trace) Trace().DrdaColumn({d + position, p - position}, nullptr, static_cast<unsigned>(k + 1), p - position);
     bool present = true;
     if (c.nullable) {
       if (p >= end) return RowScan::Incomplete;
@@ -309,9 +307,9 @@ RowScan ScanQueryRow(CDrdaCursor& cursor, std::uint32_t position, std::uint32_t&
     }
     if (p - position > 0xFFFF) throw CDRDAException(drdaerr::kReplyMalformed);
     ends[k + 1] = static_cast<std::uint16_t>(p - position);
-    if (trace) Trace().DrdaColumn({d + position, p - position}, &c, static_cast<unsigned>(k + 1), ends[k]);
   }
   next = p;
+  if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(cursor, position);
   return RowScan::Complete;
 }
 

@@ -1,42 +1,34 @@
-// The points where the DRDA and APPC traces write: every buffer sent and received, every column
-// of a row read, every APPC verb with its results, and the translation tables obtained. The
-// library calls the process's trace sink at each point; without a trace the sink does nothing.
-// Passwords are never handed to a sink in clear: the verb hooks carry them masked.
+// The points where the DRDA and APPC traces write: every buffer sent and received, every row
+// read, every APPC verb with its results, and the translation tables obtained. Each trace has
+// one writer per process, which exists only while its switch in VQ400.INI is on; a call site
+// asks for the writer and does nothing when there is none, so a trace that is off costs one
+// test of a pointer. Passwords never reach a writer: the verb records have no place for them.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string_view>
+#include <memory>
+
+#include "drda/AppcTrace.h"
+#include "drda/DrdaTrace.h"
 
 namespace drda {
 
-class CDrdaColumn;
+namespace tracedetail {
+extern CDrdaTrace* g_drdaTrace;
+extern CAppcTrace* g_appcTrace;
+}  // namespace tracedetail
 
-class ITraceSink {
- public:
-  virtual ~ITraceSink() = default;
-  // "SendDataDRDA Buffer" before every send, "ReceiveAndWaitDRDA Buffer" after every receive.
-  virtual void DrdaBlock(std::string_view label, std::span<const std::uint8_t> data) = 0;
-  // Before each column of a row (column null) and after it, with the row's bytes so far.
-  virtual void DrdaColumn(std::span<const std::uint8_t> row, const CDrdaColumn* column, unsigned index,
-                          std::uint32_t columnStart) = 0;
-  // One APPC verb and what it answered; text fields already masked.
-  virtual void AppcVerb(std::string_view verb, std::string_view details, std::uint16_t primary,
-                        std::uint32_t secondary) = 0;
-  virtual void AppcTable(std::string_view label, std::span<const std::uint8_t> table) = 0;
-};
+inline CDrdaTrace* DrdaTrace() { return tracedetail::g_drdaTrace; }
+inline CAppcTrace* AppcTrace() { return tracedetail::g_appcTrace; }
 
-class CNullTraceSink final : public ITraceSink {
- public:
-  void DrdaBlock(std::string_view, std::span<const std::uint8_t>) override {}
-  void DrdaColumn(std::span<const std::uint8_t>, const CDrdaColumn*, unsigned, std::uint32_t) override {}
-  void AppcVerb(std::string_view, std::string_view, std::uint16_t, std::uint32_t) override {}
-  void AppcTable(std::string_view, std::span<const std::uint8_t>) override {}
-};
+// Makes the given writers the process's (null: that trace is off), deleting the previous ones.
+void SetTraceWriters(std::unique_ptr<CDrdaTrace> drda, std::unique_ptr<CAppcTrace> appc);
 
-// The process's sink: the null sink until a trace is started.
-ITraceSink& Trace();
-bool TraceActive();
-void SetTraceSink(ITraceSink* sink);  // null: back to the null sink
+// The start of the library: reads the switches APPCTrace and DRDATrace and the file name
+// TraceFile of "DRDA TRACE SECTION" in VQ400.INI, and when a switch is on creates the file
+// anew (the user's alone, never through a link), writes its header line and makes the writers
+// asked for. Answers the APPC trace writer, to be handed to VQALIA32, or null.
+CAppcTrace* StartTraceWriters();
+// The end of the library: the writers are deleted.
+void EndTraceWriters();
 
 }  // namespace drda

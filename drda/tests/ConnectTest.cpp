@@ -1,8 +1,12 @@
 // DRDA_Connect and DRDA_Disconnect through the library loaded by name.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "common/Names.h"
 #include "drda/tests/support/LibraryFixture.h"
+#include "platform/Directories.h"
 #include "platform/Profile.h"
 
 namespace drdatest {
@@ -231,6 +235,33 @@ TEST_F(ConnectTest, ServerLevelAndUnknownLocation) {
   level = 7;
   EXPECT_EQ(Drda().OSVersion("S9", &level), 510);
   EXPECT_EQ(level, 7);
+}
+
+// This program never switches a trace on: a whole connect, query and disconnect leaves no file
+// behind in the Windows directory.
+TEST_F(ConnectTest, WithTheTraceSwitchesOffNothingIsWritten) {
+  auto files = [] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(platform::WindowsDirectory()))
+      names.insert(e.path().string());
+    return names;
+  };
+  const std::set<std::string> before = files();
+  model.columns = {CColumnSpec{452, 4, 0, 0, "NAME", ""}};
+  model.rows = RowSqlcaPrefix() + CharValue("ABCD", 4);
+  std::int32_t h = -1;
+  ASSERT_EQ(Connect(&h), 0);
+  std::int16_t section = -1, columns = -1;
+  ASSERT_EQ(Drda().PrepareSelect(h, "SELECT NAME FROM QIWS.T", &section, &columns), 0);
+  ASSERT_EQ(Drda().Select(h, section), 0);
+  char* row = nullptr;
+  std::uint16_t* ends = nullptr;
+  EXPECT_EQ(Drda().Fetch(h, section, &row, &ends), 0);
+  EXPECT_EQ(Drda().Close(h, section, 1), 0);
+  EXPECT_EQ(Drda().Disconnect(h), 0);
+  handles.clear();
+  EXPECT_EQ(files(), before);
+  EXPECT_FALSE(std::filesystem::exists(platform::WindowsDirectory() / "DRDA.TRC"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "drda/DrdaExceptions.h"
 #include "drda/MessageBox.h"
 #include "drda/TraceHooks.h"
+#include "drda/tests/support/TraceCapture.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace drda {
@@ -133,21 +134,8 @@ TEST_F(ConversationLimitsTest, MissingProviderShowsTheBoxAndFailsWith2048) {
   EXPECT_EQ(boxes[0].owner, ui::OwnerKind::None);
 }
 
-class CCapturingSink final : public ITraceSink {
- public:
-  void DrdaBlock(std::string_view, std::span<const std::uint8_t> d) override { text.append(d.begin(), d.end()); }
-  void DrdaColumn(std::span<const std::uint8_t>, const CDrdaColumn*, unsigned, std::uint32_t) override {}
-  void AppcVerb(std::string_view verb, std::string_view details, std::uint16_t, std::uint32_t) override {
-    text.append(verb);
-    text.append(details);
-  }
-  void AppcTable(std::string_view, std::span<const std::uint8_t>) override {}
-  std::string text;
-};
-
 TEST_F(ConversationLimitsTest, ThePasswordIsMaskedInTheTrace) {
-  CCapturingSink sink;
-  SetTraceSink(&sink);
+  drdatest::CTraceCapture capture;
   ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
   CTestConversation c;
   std::uint8_t session[8] = {};
@@ -157,10 +145,10 @@ TEST_F(ConversationLimitsTest, ThePasswordIsMaskedInTheTrace) {
                        session, "", 37);
   } catch (const CAPPCException&) {
   }
-  SetTraceSink(nullptr);
-  EXPECT_NE(sink.text.find("USER1"), std::string::npos);
-  EXPECT_EQ(sink.text.find("SECRET1"), std::string::npos);
-  EXPECT_NE(sink.text.find("*******"), std::string::npos);
+  std::string text = capture.Text();
+  EXPECT_NE(text.find("    lpUserId:       USER1\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SECRET1"), std::string::npos);
+  EXPECT_NE(text.find("    lpPassword:     **********\r\n"), std::string::npos) << text;
 }
 
 int g_conversions = 0;

@@ -1,13 +1,17 @@
 // Host replies from the fuzzer, through the in-process transport into the library loaded by
 // name: a connect reply, or a prepare, open and continue replies of a query that is fetched to
-// its end. Nothing may crash, hang or read outside what was received.
+// its end, with the DRDA trace on. Nothing may crash, hang or read outside what was received.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "common/Names.h"
 #include "drda/tests/support/ScriptedHost.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -19,13 +23,17 @@ struct CFuzzHost {
   std::vector<Bytes> replies;
   std::size_t next = 0;
   std::int32_t handle = -1;
+  std::string traceFile;
 
   CFuzzHost() {
     char dir[] = "/tmp/dvodbc-fuzz-XXXXXX";
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp");
     ::setenv("DVODBC_WINDIR", dir, 1);
+    // The trace walks every reply on its own, apart from the parser.
+    traceFile = std::string(dir) + "/DRDA.TRC";
+    platform::WriteProfileString(names::kVq400Ini, names::kDrdaTraceSection, names::kKeyDrdaTrace, "1");
     InstallHost(&host, {{"ReceiveTimeoutMs", "100"}});
-    host.script = [this](const CRequest& r) {
+    host.script = [this](const CRequest&) {
       if (next < replies.size()) {
         CReply reply;
         reply.dss.push_back(replies[next++]);
@@ -47,6 +55,9 @@ struct CFuzzHost {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static CFuzzHost f;
+  // The trace of the previous input is of no further use; the file would only grow.
+  std::error_code ec;
+  std::filesystem::resize_file(f.traceFile, 0, ec);
   auto& d = CDrdaBinding::Get();
   if (size < 1) return 0;
   // The input: a mode byte, then replies each preceded by a 2-byte length.
