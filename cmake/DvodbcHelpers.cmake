@@ -1,4 +1,6 @@
 add_custom_target(fuzzers)
+# The run-time set (the top CMakeLists.txt fills it): every test program depends on it.
+add_custom_target(dv_runtime)
 
 # Build helpers shared by every folder.
 
@@ -43,15 +45,17 @@ function(dv_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} dv_test_support GTest::gtest GTest::gmock)
+  add_dependencies(${name} dv_runtime)
   set(_env "DVODBC_DIST_DIR=${DVODBC_DIST_DIR}" "DVODBC_SANITIZER_PRELOAD=${DVODBC_SANITIZER_PRELOAD}" ${T_ENV})
   string(REPLACE ";" "\\n" _env "${_env}")
   target_compile_definitions(${name} PRIVATE "DVODBC_TEST_ENV=\"${_env}\"")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()
 
-# dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n]): built and run only with DVODBC_FUZZ.
+# dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n] [RUNTIME]): built and run only with
+# DVODBC_FUZZ; RUNTIME builds the run-time set first, for a target that loads libraries by name.
 function(dv_add_fuzzer name)
-  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "RUNTIME" "SECONDS" "SOURCES;LIBS" ${ARGN})
   if(NOT DVODBC_FUZZ)
     return()
   endif()
@@ -62,6 +66,9 @@ function(dv_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
+  if(F_RUNTIME)
+    add_dependencies(${name} dv_runtime)
+  endif()
   set(_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
   file(MAKE_DIRECTORY ${_corpus})
   set(_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
@@ -83,5 +90,6 @@ function(dv_add_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  add_dependencies(${name} dv_runtime)
   set_property(GLOBAL APPEND PROPERTY DVODBC_BENCHMARK_TARGETS ${name})
 endfunction()

@@ -15,6 +15,8 @@ using ByteTable = std::array<std::uint8_t, 256>;
 
 inline constexpr const char* kAnsiCodePage = "CP1252";
 inline constexpr const char* kOemCodePage = "CP850";
+// The OEM code page by number, for the Windows calls that answer it (GetOEMCP).
+inline constexpr unsigned kOemCodePageNumber = 850;
 
 // A table from one single-byte iconv code page to another. Bytes that the source does not
 // define, or the target cannot represent, become the substitute. Null when iconv lacks either page.

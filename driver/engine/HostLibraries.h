@@ -10,7 +10,7 @@
 
 #include "common/AppcProviders.h"
 #include "common/DrdaLibrary.h"
-#include "driver/engine/TransferLibrary.h"
+#include "common/TransferLibrary.h"
 #include "platform/Library.h"
 
 // The ProviderKind that a data source's router kind selects: 0 → 2, 1 → 1, 2 → 1, 3 → 4,

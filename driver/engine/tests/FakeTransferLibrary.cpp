@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/engine/TransferLibrary.h"
+#include "common/TransferLibrary.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
