@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build and the tests need. Idempotent: quick when all are present.
+#   scripts/setup.sh          the build and the tests
+#   scripts/setup.sh --bench  also the other drivers and servers the ODBC benchmark compares with
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,9 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   python3 python3-pyodbc libdbd-odbc-perl
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libsqliteodbc odbc-postgresql postgresql)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
