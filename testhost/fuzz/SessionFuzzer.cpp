@@ -10,7 +10,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +58,37 @@ bool ReadReply(int fd, appcwire::CFrameParser& parser) {
   }
 }
 
+// The sample host's storage, made once: each input gets a copy of it.
+class CStorage {
+ public:
+  CStorage() {
+    std::string dir = (std::filesystem::temp_directory_path() / "dvodbc-session-fuzz-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) std::abort();
+    dir_ = dir;
+    {
+      testhost::CHostDatabase db(Template().string());
+      testhost::CreateSampleLibrary(db, "FUZZ");
+    }
+  }
+  ~CStorage() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // A fresh copy of the sample storage, opened without waiting for the disk.
+  std::unique_ptr<testhost::CHostDatabase> Open(std::uint16_t ccsid) const {
+    std::filesystem::copy_file(Template(), Work(), std::filesystem::copy_options::overwrite_existing);
+    auto db = std::make_unique<testhost::CHostDatabase>(Work().string(), ccsid);
+    db->Exec("PRAGMA synchronous = OFF");
+    db->Exec("PRAGMA journal_mode = MEMORY");
+    return db;
+  }
+
+ private:
+  std::filesystem::path Template() const { return dir_ / "template.db"; }
+  std::filesystem::path Work() const { return dir_ / "work.db"; }
+  std::filesystem::path dir_;
+};
+
 const testhost::HostConfig& Config() {
   static const testhost::HostConfig config = [] {
     testhost::HostConfig c;
@@ -69,11 +104,11 @@ const testhost::HostConfig& Config() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A host of its own for every input, so that an input's outcome never depends on the ones before.
-  testhost::CHostDatabase db(":memory:", Config().ccsid);
-  testhost::CreateSampleLibrary(db, "FUZZ");
+  static const CStorage storage;
+  auto db = storage.Open(Config().ccsid);
   testhost::CFaultPlan faults;
   testhost::CRequestLog log;
-  testhost::HostServices services{Config(), db, faults, log, 0};
+  testhost::HostServices services{Config(), *db, faults, log, 0};
   testhost::CDrdaProgram program(services);
 
   int fds[2];
