@@ -371,8 +371,7 @@ TranslatedStatement CTranslator::Run() {
   std::string w = At(first) && At(first)->kind == K::Identifier ? At(first)->text : "";
   if (w == "WITH") {
     // A statement's kind is what its body does: common table expressions lead a query only.
-    std::size_t body = AfterCommonTableExpressions(first);
-    std::size_t word = body;
+    std::size_t word = AfterCommonTableExpressions(first);
     while (IsOp(word, "(")) ++word;
     if (!IsWord(word, "SELECT")) throw sqlcodes::Syntax(At(word) ? At(word)->text : "<END-OF-STATEMENT>", "SELECT");
     kind_ = StatementKind::Query;
