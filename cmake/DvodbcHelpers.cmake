@@ -52,15 +52,24 @@ function(dv_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${T_LABELS}")
 endfunction()
 
-# dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n] [RUNTIME]): built and run only with
-# DVODBC_FUZZ; RUNTIME builds the run-time set first, for a target that loads libraries by name.
+# dv_add_fuzzer(name SOURCES ... LIBS ... [SECONDS n] [MAX_LEN n] [RUNTIME]): built and run only
+# with DVODBC_FUZZ. Each CTest run fuzzes for SECONDS, at least DVODBC_FUZZ_SECONDS (180 unless
+# set), with inputs of up to MAX_LEN bytes (4096 unless given: give the size of the largest
+# structure the parser reads). The seeds in <folder>/fuzz/<name>/ are read and run first on every
+# run, so a crash kept there fails the run until it is mended; new crashes are written to the
+# build folder as <name>-crash-*. RUNTIME builds the run-time set first, for a target that loads
+# libraries by name.
+set(DVODBC_FUZZ_SECONDS 180 CACHE STRING "Least time in seconds each fuzz target runs under CTest")
 function(dv_add_fuzzer name)
-  cmake_parse_arguments(F "RUNTIME" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "RUNTIME" "SECONDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   if(NOT DVODBC_FUZZ)
     return()
   endif()
-  if(NOT F_SECONDS)
-    set(F_SECONDS 60)
+  if(NOT F_SECONDS OR F_SECONDS LESS DVODBC_FUZZ_SECONDS)
+    set(F_SECONDS ${DVODBC_FUZZ_SECONDS})
+  endif()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -76,9 +85,11 @@ function(dv_add_fuzzer name)
     set(_seed_arg ${_seeds})
   endif()
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
-                   -print_final_stats=1 ${_corpus} ${_seed_arg})
-  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${F_SECONDS}0)
+           COMMAND ${name} -max_total_time=${F_SECONDS} -max_len=${F_MAX_LEN} -timeout=10 -rss_limit_mb=2048
+                   -print_final_stats=1 -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}-
+                   ${_corpus} ${_seed_arg})
+  math(EXPR _timeout "${F_SECONDS} * 3 + 300")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${_timeout})
 endfunction()
 
 # dv_add_benchmark(name SOURCES ... LIBS ...): Google Benchmark programs, run by scripts/bench.sh.

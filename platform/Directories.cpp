@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -61,6 +63,24 @@ std::filesystem::path RuntimeDirectory() {
     return dir;
   }
   return WindowsDirectory();
+}
+
+std::filesystem::path IpcDirectory() {
+  std::filesystem::path dir;
+  if (std::string xdg = EnvOrEmpty("XDG_RUNTIME_DIR"); !xdg.empty())
+    dir = std::filesystem::path(xdg) / "dvodbc";
+  else
+    dir = WindowsDirectory() / "ipc";
+  std::error_code ec;
+  std::filesystem::create_directories(dir.parent_path(), ec);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot create directory " + dir.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw std::runtime_error(dir.string() + " is not a directory");
+  if (st.st_uid != ::geteuid()) throw std::runtime_error("directory " + dir.string() + " belongs to another user");
+  if ((st.st_mode & 077) != 0) throw std::runtime_error("directory " + dir.string() + " is open to other users");
+  return dir;
 }
 
 std::filesystem::path ModuleDirectory(const void* addressInModule) {

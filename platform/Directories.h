@@ -14,6 +14,13 @@ std::filesystem::path WindowsDirectory();
 // The per-user directory for sockets: $XDG_RUNTIME_DIR/dvodbc when set, else the Windows directory.
 std::filesystem::path RuntimeDirectory();
 
+// The per-user directory of the files behind the exchange lock and areas: $XDG_RUNTIME_DIR/dvodbc
+// when XDG_RUNTIME_DIR is set (the user's own memory-backed directory), else "ipc" in the
+// Windows directory. Created with mode 0700 when missing; throws std::runtime_error when it is
+// not a directory, belongs to another user or is open to group or others, so that no other user
+// can create, replace or hold the objects in it.
+std::filesystem::path IpcDirectory();
+
 // The directory of the shared object or program that contains the given address.
 std::filesystem::path ModuleDirectory(const void* addressInModule);
 

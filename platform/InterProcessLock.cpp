@@ -2,17 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
-#include <random>
 #include <system_error>
 #include <thread>
 
-#include "platform/Directories.h"
+#include "platform/IpcFile.h"
 
 namespace platform {
 
@@ -31,15 +30,15 @@ constexpr std::uint32_t kVersion = 1;
   throw std::system_error(err, std::generic_category(), what);
 }
 
-// The object is created under a private temporary name, initialised, and then linked to its
-// final name, so that no process ever opens a lock that is not fully initialised.
-std::string CreateInitialised(const std::string& finalName) {
-  std::random_device rd;
-  std::string tmp = finalName + ".init." + std::to_string(::getpid()) + "." + std::to_string(rd());
-  int fd = ::shm_open(("/" + tmp).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowErrno("shm_open " + tmp);
-  auto cleanup = [&] { ::shm_unlink(("/" + tmp).c_str()); };
-  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, sizeof(CInterProcessLock::Shared)) != 0) {
+// The object is created under a unique temporary name beside its final one, initialised, and
+// then linked to its final name, so that no process ever opens a lock that is not fully
+// initialised. Answers the temporary name, which the caller removes.
+std::filesystem::path CreateInitialised(const std::filesystem::path& finalPath) {
+  std::string tmp = finalPath.string() + ".init.XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
+  if (fd < 0) ThrowErrno("create " + tmp);
+  auto cleanup = [&] { ::unlink(tmp.c_str()); };
+  if (::ftruncate(fd, sizeof(CInterProcessLock::Shared)) != 0) {
     int err = errno;
     ::close(fd);
     cleanup();
@@ -70,50 +69,50 @@ std::string CreateInitialised(const std::string& finalName) {
   return tmp;
 }
 
+int OpenExisting(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+}
+
 }  // namespace
 
 std::unique_ptr<CInterProcessLock> CInterProcessLock::Open(std::string_view name) {
-  std::string objectName = PerUserName(name);
-  std::string shmName = "/" + objectName;
-  int fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+  std::filesystem::path path;
+  try {
+    path = IpcFilePath(name);
+  } catch (const std::runtime_error& e) {
+    ThrowErrno(e.what(), EPERM);
+  }
+  int fd = OpenExisting(path);
   if (fd < 0 && errno == ENOENT) {
-    std::string tmp = CreateInitialised(objectName);
+    std::filesystem::path tmp = CreateInitialised(path);
     // link() fails with EEXIST when another process won the race; then its object is used.
-    std::string from = "/dev/shm/" + tmp, to = "/dev/shm/" + objectName;
-    if (::link(from.c_str(), to.c_str()) != 0 && errno != EEXIST) {
+    if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
       int err = errno;
-      ::shm_unlink(("/" + tmp).c_str());
-      ThrowErrno("link " + to, err);
+      ::unlink(tmp.c_str());
+      ThrowErrno("link " + path.string(), err);
     }
-    ::shm_unlink(("/" + tmp).c_str());
-    fd = ::shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    ::unlink(tmp.c_str());
+    fd = OpenExisting(path);
   }
-  if (fd < 0) ThrowErrno("shm_open " + objectName);
+  if (fd < 0) ThrowErrno("open " + path.string());
 
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
+  if (std::string why = CheckIpcFile(fd, sizeof(Shared), sizeof(Shared)); !why.empty()) {
     ::close(fd);
-    ThrowErrno("fstat " + objectName, err);
-  }
-  if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
-      st.st_size != static_cast<off_t>(sizeof(Shared))) {
-    ::close(fd);
-    ThrowErrno("lock object " + objectName + " has a wrong owner, mode or size", EPERM);
+    ThrowErrno("lock object " + path.string() + " " + why, EPERM);
   }
   void* p = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
-  if (p == MAP_FAILED) ThrowErrno("mmap " + objectName);
+  if (p == MAP_FAILED) ThrowErrno("mmap " + path.string());
   auto* shared = static_cast<Shared*>(p);
   if (shared->magic.load(std::memory_order_acquire) != kMagic || shared->version != kVersion) {
     ::munmap(p, sizeof(Shared));
-    ThrowErrno("lock object " + objectName + " is not a lock", EINVAL);
+    ThrowErrno("lock object " + path.string() + " is not a lock", EINVAL);
   }
-  return std::unique_ptr<CInterProcessLock>(new CInterProcessLock(std::move(objectName), shared));
+  return std::unique_ptr<CInterProcessLock>(new CInterProcessLock(std::move(path), shared));
 }
 
-CInterProcessLock::CInterProcessLock(std::string objectName, Shared* shared)
-    : objectName_(std::move(objectName)), shared_(shared) {}
+CInterProcessLock::CInterProcessLock(std::filesystem::path objectPath, Shared* shared)
+    : objectPath_(std::move(objectPath)), shared_(shared) {}
 
 CInterProcessLock::~CInterProcessLock() { ::munmap(shared_, sizeof(Shared)); }
 

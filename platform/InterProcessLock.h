@@ -2,12 +2,14 @@
 // process of one user, held by one thread at a time (threads of one process exclude each other
 // too), taken with a timed wait, and released at once by the kernel when its holder dies.
 //
-// It is a robust process-shared mutex in a per-user POSIX shared-memory object (mode 0600).
+// It is a robust process-shared mutex in a file of mode 0600 in the user's private
+// IpcDirectory(), mapped shared.
 #pragma once
 
 #include <pthread.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +19,8 @@ namespace platform {
 class CInterProcessLock {
  public:
   // Opens the lock of that name for the current user, creating it when it does not exist.
-  // Throws std::system_error when the object cannot be created, or belongs to another user.
+  // Throws std::system_error when the object cannot be created, is not private to the user or
+  // is not a lock.
   static std::unique_ptr<CInterProcessLock> Open(std::string_view name);
 
   ~CInterProcessLock();
@@ -29,16 +32,16 @@ class CInterProcessLock {
   bool Lock(std::chrono::milliseconds timeout);
   void Unlock();
 
-  // Shared-memory object name (for tests and diagnostics).
-  const std::string& ObjectName() const { return objectName_; }
+  // The file behind the lock (for tests and diagnostics).
+  const std::filesystem::path& ObjectPath() const { return objectPath_; }
 
  public:
   struct Shared;  // the layout in shared memory
 
  private:
-  CInterProcessLock(std::string objectName, Shared* shared);
+  CInterProcessLock(std::filesystem::path objectPath, Shared* shared);
 
-  std::string objectName_;
+  std::filesystem::path objectPath_;
   Shared* shared_;
 };
 

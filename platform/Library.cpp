@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/AsciiText.h"
 #include "platform/Directories.h"
 
 namespace platform {
@@ -12,13 +13,8 @@ namespace {
 
 std::string Lower(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : r) c = AsciiLower(c);
   return r;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && Lower(s.substr(s.size() - suffix.size())) == suffix;
 }
 
 void* OpenPath(const std::filesystem::path& path) {
@@ -30,9 +26,9 @@ void* OpenPath(const std::filesystem::path& path) {
 }  // namespace
 
 std::string LibraryFileName(std::string_view windowsName) {
-  if (EndsWithNoCase(windowsName, ".so")) return std::string(windowsName);
+  if (EndsWithIgnoringCase(windowsName, ".so")) return std::string(windowsName);
   std::string_view base = windowsName;
-  if (EndsWithNoCase(base, ".dll")) base.remove_suffix(4);
+  if (EndsWithIgnoringCase(base, ".dll")) base.remove_suffix(4);
   return "lib" + Lower(base) + ".so";
 }
 

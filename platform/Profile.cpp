@@ -11,27 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "platform/Directories.h"
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view s) {
-  auto b = s.find_first_not_of(kBlanks);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(kBlanks);
-  return s.substr(b, e - b + 1);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto ux = static_cast<unsigned char>(x), uy = static_cast<unsigned char>(y);
-           return (ux >= 'a' && ux <= 'z' ? ux - 32 : ux) == (uy >= 'a' && uy <= 'z' ? uy - 32 : uy);
-         });
-}
 
 // One parsed line: a section header, a key line, or anything else (kept verbatim).
 struct Line {
@@ -80,7 +64,7 @@ std::vector<Line> ReadLines(const std::filesystem::path& path) {
 std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<Line>& lines,
                                                      std::string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == Line::Kind::Section && EqualNoCase(lines[i].name, section)) {
+    if (lines[i].kind == Line::Kind::Section && EqualIgnoringCase(lines[i].name, section)) {
       size_t end = i + 1;
       while (end < lines.size() && lines[end].kind != Line::Kind::Section) ++end;
       return std::make_pair(i, end);
@@ -103,19 +87,28 @@ bool ValidKey(std::string_view k) {
          t.front() != '[' && t.front() != ';';
 }
 
-// Serialises writers of one file across processes.
+// Serialises writers of one file across processes. The lock file is never reached through a
+// link and must be a plain file of the current user; otherwise nobody writes.
 class CFileWriteLock {
  public:
   explicit CFileWriteLock(const std::filesystem::path& path) {
     auto lockPath = path.parent_path() / ("." + path.filename().string() + ".lock");
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
   }
   ~CFileWriteLock() {
     if (fd_ >= 0) ::close(fd_);
   }
   CFileWriteLock(const CFileWriteLock&) = delete;
   CFileWriteLock& operator=(const CFileWriteLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
@@ -127,13 +120,17 @@ bool WriteLines(const std::filesystem::path& path, const std::vector<Line>& line
     content += l.text;
     content += '\n';
   }
-  auto tmp = path;
-  tmp += ".tmp" + std::to_string(::getpid());
-  mode_t mode = 0600;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // A new file of a unique name (created exclusively, mode 0600), given the old file's mode,
+  // then renamed over the old one: a name planted beside the file is never written through.
+  std::string tmp = path.string() + ".tmpXXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 0777) != 0) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
   const char* p = content.data();
   size_t left = content.size();
   while (left > 0) {
@@ -161,22 +158,24 @@ DWORD CopyNameList(const std::vector<std::string>& names, char* buffer, DWORD si
     buffer[0] = '\0';
     return 0;
   }
-  DWORD pos = 0;
+  // pos never passes size - 1: every name copied left room for the list's closing NUL.
+  std::size_t pos = 0;
   for (const std::string& n : names) {
     if (pos + n.size() + 2 > size) {
       // Truncate the last string so that two NULs still fit: the Windows answer is size - 2.
-      DWORD room = size - 2 - pos;
+      // A list that filled the buffer to size - 1 leaves no room for any of this name.
+      std::size_t room = pos < size - 2 ? size - 2 - pos : 0;
       std::memcpy(buffer + pos, n.data(), room);
       buffer[size - 2] = '\0';
       buffer[size - 1] = '\0';
       return size - 2;
     }
     std::memcpy(buffer + pos, n.data(), n.size());
-    pos += static_cast<DWORD>(n.size());
+    pos += n.size();
     buffer[pos++] = '\0';
   }
   buffer[pos] = '\0';
-  return pos;
+  return static_cast<DWORD>(pos);
 }
 
 }  // namespace
@@ -193,7 +192,7 @@ std::optional<std::string> ReadProfileString(std::string_view file, std::string_
   auto range = FindSection(lines, section);
   if (!range) return std::nullopt;
   for (size_t i = range->first + 1; i < range->second; ++i) {
-    if (lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, key)) return lines[i].value;
+    if (lines[i].kind == Line::Kind::Key && EqualIgnoringCase(lines[i].name, key)) return lines[i].value;
   }
   return std::nullopt;
 }
@@ -203,7 +202,7 @@ std::vector<std::string> ReadProfileSections(std::string_view file) {
   for (const Line& l : ReadLines(ProfilePath(file))) {
     if (l.kind != Line::Kind::Section) continue;
     bool seen = std::any_of(names.begin(), names.end(),
-                            [&](const std::string& n) { return EqualNoCase(n, l.name); });
+                            [&](const std::string& n) { return EqualIgnoringCase(n, l.name); });
     if (!seen) names.push_back(l.name);
   }
   return names;
@@ -231,6 +230,7 @@ bool WriteProfileString(std::string_view file, std::string_view section,
     return false;
   }
   CFileWriteLock lock(path);
+  if (!lock.Held()) return false;
   auto lines = ReadLines(path);
   auto range = FindSection(lines, section);
 
@@ -241,7 +241,7 @@ bool WriteProfileString(std::string_view file, std::string_view section,
   std::string_view k = Trim(*key);
   if (range) {
     for (size_t i = range->first + 1; i < range->second; ++i) {
-      if (lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, k)) {
+      if (lines[i].kind == Line::Kind::Key && EqualIgnoringCase(lines[i].name, k)) {
         if (value)
           lines[i] = ParseLine(std::string(k) + "=" + std::string(*value));
         else

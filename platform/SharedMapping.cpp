@@ -7,69 +7,92 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
-#include "platform/Directories.h"
+#include "platform/IpcFile.h"
 
 namespace platform {
 namespace {
-
-std::string ShmName(std::string_view name) { return "/" + PerUserName(name); }
 
 std::nullptr_t Fail(std::string* why, std::string text) {
   if (why) *why = std::move(text);
   return nullptr;
 }
 
-// Checks owner, permissions and size of an open object.
-bool CheckObject(int fd, std::size_t minSize, std::string* why) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return Fail(why, std::string("fstat: ") + std::strerror(errno)), false;
-  if (st.st_uid != ::geteuid()) return Fail(why, "belongs to another user"), false;
-  if ((st.st_mode & 077) != 0) return Fail(why, "is accessible to other users"), false;
-  if (static_cast<std::size_t>(st.st_size) < minSize) return Fail(why, "is too small"), false;
-  return true;
+// The area's file, opened without following a link; -1 with why set when it cannot be.
+int OpenAreaFile(std::string_view name, int flags, std::filesystem::path& path, std::string* why) {
+  try {
+    path = IpcFilePath(name);
+  } catch (const std::runtime_error& e) {
+    Fail(why, e.what());
+    return -1;
+  }
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) Fail(why, "open " + path.string() + ": " + std::strerror(errno));
+  return fd;
 }
 
 }  // namespace
 
 std::unique_ptr<CSharedMapping> CSharedMapping::Create(std::string_view name, std::size_t size,
                                                        std::string* why) {
-  std::string shm = ShmName(name);
-  int fd = ::shm_open(shm.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail(why, "shm_open " + shm + ": " + std::strerror(errno));
+  std::filesystem::path path;
+  int fd = OpenAreaFile(name, O_RDWR | O_CREAT, path, why);
+  if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+  if (std::string bad = CheckIpcFile(fd, 0); !bad.empty() || ::fstat(fd, &st) != 0) {
     ::close(fd);
-    return Fail(why, shm + " belongs to another user");
+    return Fail(why, path.string() + " " + bad);
   }
-  if (::fchmod(fd, 0600) != 0 ||
-      (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+  if (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    int err = errno;
     ::close(fd);
-    return Fail(why, "cannot size " + shm + ": " + std::strerror(errno));
+    return Fail(why, "cannot size " + path.string() + ": " + std::strerror(err));
   }
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (p == MAP_FAILED) return Fail(why, "mmap " + shm + ": " + std::strerror(errno));
-  return std::unique_ptr<CSharedMapping>(new CSharedMapping(p, size, true));
+  if (p == MAP_FAILED) {
+    int err = errno;
+    ::close(fd);
+    return Fail(why, "mmap " + path.string() + ": " + std::strerror(err));
+  }
+  return std::unique_ptr<CSharedMapping>(new CSharedMapping(p, size, true, fd));
 }
 
 std::unique_ptr<CSharedMapping> CSharedMapping::OpenReadOnly(std::string_view name, std::size_t size,
                                                              std::string* why) {
-  std::string shm = ShmName(name);
-  int fd = ::shm_open(shm.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return Fail(why, "shm_open " + shm + ": " + std::strerror(errno));
-  if (!CheckObject(fd, size, why)) {
+  std::filesystem::path path;
+  int fd = OpenAreaFile(name, O_RDONLY, path, why);
+  if (fd < 0) return nullptr;
+  if (std::string bad = CheckIpcFile(fd, size); !bad.empty()) {
     ::close(fd);
-    return nullptr;
+    return Fail(why, path.string() + " " + bad);
   }
   void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (p == MAP_FAILED) return Fail(why, "mmap " + shm + ": " + std::strerror(errno));
-  return std::unique_ptr<CSharedMapping>(new CSharedMapping(p, size, false));
+  if (p == MAP_FAILED) {
+    int err = errno;
+    ::close(fd);
+    return Fail(why, "mmap " + path.string() + ": " + std::strerror(err));
+  }
+  return std::unique_ptr<CSharedMapping>(new CSharedMapping(p, size, false, fd));
 }
 
-void CSharedMapping::Remove(std::string_view name) { ::shm_unlink(ShmName(name).c_str()); }
+void CSharedMapping::Remove(std::string_view name) {
+  try {
+    ::unlink(IpcFilePath(name).c_str());
+  } catch (const std::runtime_error&) {
+    // No private directory: nothing of ours to remove.
+  }
+}
 
-CSharedMapping::~CSharedMapping() { ::munmap(data_, size_); }
+bool CSharedMapping::Removed() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
+}
+
+CSharedMapping::~CSharedMapping() {
+  ::munmap(data_, size_);
+  ::close(fd_);
+}
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Named shared-memory areas (the Windows file mappings of the exchange areas): per user,
-// mode 0600. The writer creates them; a reader maps them read-only after checking that the
-// object belongs to the current user and is large enough.
+// Named shared-memory areas (the Windows file mappings of the exchange areas): files of mode
+// 0600 in the user's private IpcDirectory(), mapped shared. The writer creates them; a reader
+// maps them read-only after checking that the file belongs to the current user, is open to
+// nobody else and is large enough.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ class CSharedMapping {
                                                       std::string* why = nullptr);
   // Removes the name; processes that mapped the area keep their view.
   static void Remove(std::string_view name);
+  // True once the name of this area was removed: its writer is gone, and a new writer's area
+  // would be another one.
+  bool Removed() const;
 
   ~CSharedMapping();
   CSharedMapping(const CSharedMapping&) = delete;
@@ -36,12 +40,13 @@ class CSharedMapping {
   std::size_t Size() const { return size_; }
 
  private:
-  CSharedMapping(void* data, std::size_t size, bool writable)
-      : data_(data), size_(size), writable_(writable) {}
+  CSharedMapping(void* data, std::size_t size, bool writable, int fd)
+      : data_(data), size_(size), writable_(writable), fd_(fd) {}
 
   void* data_;
   std::size_t size_;
   bool writable_;
+  int fd_;  // kept open to tell whether the name still stands for this area
 };
 
 }  // namespace platform

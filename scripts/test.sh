@@ -32,6 +32,11 @@ case $mode in
   fuzz)
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVODBC_FUZZ=ON -DDVODBC_WERROR=ON
     cmake --build build-fuzz -j "$jobs" --target fuzzers
-    ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+    # Every target at once, each for its own budget (at least DVODBC_FUZZ_SECONDS): the wall time
+    # is that of the longest target, whatever the number of cores.
+    targets=$(ctest --test-dir build-fuzz -N -L fuzz | sed -n 's/^Total Tests: //p')
+    start=$SECONDS
+    ctest --test-dir build-fuzz --output-on-failure -j "${targets:-$jobs}" -L fuzz
+    echo "fuzzing: ${targets:-?} targets in $((SECONDS - start)) s"
     ;;
 esac

@@ -93,9 +93,13 @@ void CSettingsApp::CreateExchangeObjects() {
 }
 
 void CSettingsApp::ReleaseExchangeObjects() {
-  flags_.reset();
-  spare_.reset();
-  global_.reset();
+  // The names go with the program, so that no reader maps the switches of a program that is
+  // gone; readers that mapped an area keep their view. The lock stays: drivers go on using it.
+  for (auto [area, name] : {std::pair{&flags_, names::kFlagsArea}, std::pair{&spare_, names::kSpareArea},
+                            std::pair{&global_, names::kGlobalArea}}) {
+    if (*area) platform::CSharedMapping::Remove(name);
+    area->reset();
+  }
   lock_.reset();
   writePosition_ = 0;
 }

@@ -45,8 +45,7 @@ bool CSettingsApp::InitInstance() {
 }
 
 int CSettingsApp::ExitInstance() {
-  // The areas stay named, as a driver that has mapped them keeps reading its last contents;
-  // the next start clears and refills them.
+  // The areas' names are removed; a driver that has mapped them keeps reading its last contents.
   ReleaseExchangeObjects();
   driver_.Free();
   frame_.reset();

@@ -1,4 +1,8 @@
 // The scripted backend: a script plays the user, a record keeps what was shown.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -319,16 +323,20 @@ class ScriptState final : public Backend {
 
   void Save() {
     if (recordPath_.empty()) return;
-    std::string tmp = recordPath_ + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) return;
-      ScriptRecord r = Record();
-      out << FormatRecord(r);
-      if (!out) return;
+    // A new file of a unique name (created exclusively, mode 0600) renamed over the record:
+    // nothing planted beside the record is written through.
+    std::string tmp = recordPath_ + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text = FormatRecord(Record());
+    bool written = true;
+    for (std::size_t at = 0; written && at < text.size();) {
+      ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) at += static_cast<std::size_t>(n);
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, recordPath_, ec);
+    if (::close(fd) != 0 || !written || ::rename(tmp.c_str(), recordPath_.c_str()) != 0) ::unlink(tmp.c_str());
   }
 
   std::vector<std::unique_ptr<UserScript::Action>> actions_;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
 constexpr off_t kMaxRequestFileBytes = 64 * 1024;
@@ -30,10 +32,7 @@ class CFileDescriptor {
   int fd_;
 };
 
-bool IsWordChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '_';
-}
+bool IsWordChar(char c) { return platform::IsAsciiAlpha(c) || platform::IsAsciiDigit(c) || c == '_'; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -46,17 +45,8 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
 
 bool IsFileWordAt(std::string_view text, std::size_t at) {
   static constexpr std::string_view kWord = "FILE";
-  if (text.size() - at < kWord.size()) {
+  if (!platform::StartsWithIgnoringCase(text.substr(at), kWord)) {
     return false;
-  }
-  for (std::size_t i = 0; i < kWord.size(); ++i) {
-    char c = text[at + i];
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - ('a' - 'A'));
-    }
-    if (c != kWord[i]) {
-      return false;
-    }
   }
   bool startsWord = at == 0 || !IsWordChar(text[at - 1]);
   bool endsWord = at + kWord.size() == text.size() || !IsWordChar(text[at + kWord.size()]);

@@ -2,11 +2,15 @@
 // settings program publishes in the exchange areas and the traces go to the trace file named
 // there; in recording mode (tests) every call is logged in memory and the predicates answer
 // as the test set them. The handle-tree notices are kept in both modes.
+#include <fcntl.h>
 #include <sqlext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,7 +78,7 @@ class CTraceState {
       if (out) std::fclose(out);
       out = nullptr;
       try {
-        out = std::fopen(platform::ResolveWindowsPath(targetFile).c_str(), "a");
+        out = OpenTraceFile(platform::ResolveWindowsPath(targetFile));
       } catch (const std::exception&) {
       }
       outName = targetFile;
@@ -92,12 +96,30 @@ class CTraceState {
   }
 
  private:
-  // The areas are looked for at most once a second while the settings program is not running.
+  // The trace file holds the calls' arguments: it is the user's alone (mode 0600, also when it
+  // existed before), appended to, never reached through a link, and nothing but a regular file
+  // of the user's is written (a FIFO in its place would block every call).
+  static std::FILE* OpenTraceFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::fchmod(fd, 0600) != 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "a");
+    if (!f) ::close(fd);
+    return f;
+  }
+
+  // The areas are looked for, and a mapped one checked, at most once a second. An area whose
+  // name was removed belonged to a settings program that is gone: its switches count no more.
   void MapAreas() {
-    if (flags_ && global_) return;
     auto now = std::chrono::steady_clock::now();
     if (now < nextTry_) return;
     nextTry_ = now + std::chrono::seconds(1);
+    if (flags_ && flags_->Removed()) flags_.reset();
+    if (global_ && global_->Removed()) global_.reset();
     if (!flags_) flags_ = platform::CSharedMapping::OpenReadOnly(names::kFlagsArea, exchange::kFlagsAreaSize);
     if (!global_) global_ = platform::CSharedMapping::OpenReadOnly(names::kGlobalArea, exchange::kGlobalAreaSize);
   }

@@ -33,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       platform::GetPrivateProfileInt(section.c_str(), key.c_str(), 0, name);
     }
   }
-  platform::GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, name);
+  // The list forms with buffers of every small size: each answer stays inside its buffer.
+  for (DWORD n : {DWORD{1}, DWORD{2}, DWORD{3}, DWORD{5}, DWORD{8}, DWORD{sizeof buf}}) {
+    if (platform::GetPrivateProfileString(nullptr, nullptr, "", buf, n, name) >= n) std::abort();
+    for (const auto& section : platform::ReadProfileSections(name))
+      if (platform::GetPrivateProfileString(section.c_str(), nullptr, "", buf, n, name) >= n) std::abort();
+  }
   platform::WritePrivateProfileString("Fuzz Section", "Key", "value", name);
   platform::WritePrivateProfileString("Fuzz Section", nullptr, nullptr, name);
   return 0;

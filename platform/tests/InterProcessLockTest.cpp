@@ -5,11 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
+#include "platform/Directories.h"
 #include "platform/InterProcessLock.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -76,16 +81,60 @@ TEST(InterProcessLockTest, UncontendedLockAndUnlock) {
 TEST(InterProcessLockTest, ObjectIsPrivateToTheUser) {
   auto lock = CInterProcessLock::Open("LockMode");
   struct stat st {};
-  ASSERT_EQ(::stat(("/dev/shm/" + lock->ObjectName()).c_str(), &st), 0);
+  ASSERT_EQ(::stat(lock->ObjectPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_uid, ::geteuid());
-  EXPECT_NE(lock->ObjectName().find(std::to_string(::geteuid())), std::string::npos);
+  EXPECT_EQ(lock->ObjectPath().parent_path(), IpcDirectory());
+  // A test's objects live in its private directory and go with it.
+  EXPECT_EQ(lock->ObjectPath().string().rfind(testsupport::TestDirectory().string() + "/", 0), 0u);
+  ASSERT_EQ(::stat(IpcDirectory().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_NE(lock->ObjectPath().filename().string().find(std::to_string(::geteuid())), std::string::npos);
 }
 
-TEST(InterProcessLockTest, ALockWithAWrongModeIsRefused) {
+TEST(InterProcessLockTest, ALockWithAWrongModeOrInAnOpenDirectoryIsRefused) {
   auto lock = CInterProcessLock::Open("LockWrongMode");
-  ASSERT_EQ(::chmod(("/dev/shm/" + lock->ObjectName()).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(lock->ObjectPath().c_str(), 0666), 0);
   EXPECT_THROW(CInterProcessLock::Open("LockWrongMode"), std::system_error);
+  auto dir = IpcDirectory();
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  EXPECT_THROW(CInterProcessLock::Open("LockOpenDirectory"), std::system_error);
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+  EXPECT_NO_THROW(CInterProcessLock::Open("LockOpenDirectory"));
+}
+
+TEST(InterProcessLockTest, ALinkInPlaceOfTheLockIsNotFollowed) {
+  auto target = IpcDirectory() / "elsewhere";
+  auto path = IpcDirectory() / PerUserName("LockLinked");
+  std::filesystem::create_symlink(target, path);
+  EXPECT_THROW(CInterProcessLock::Open("LockLinked"), std::system_error);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(InterProcessLockTest, NoOtherUserCanTakeTheNameFirst) {
+  // What another local user could create first in the world-writable shared-memory directory.
+  std::string planted = "/dev/shm/" + PerUserName("LockPlanted");
+  int fd = ::open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::fchmod(fd, 0666);
+  ::close(fd);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
+  std::unique_ptr<CInterProcessLock> lock;
+  EXPECT_NO_THROW(lock = CInterProcessLock::Open("LockPlanted"));
+  ::unlink(planted.c_str());
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->Lock(0ms));
+  lock->Unlock();
+}
+
+TEST(InterProcessLockTest, ADirectoryOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
+  auto dir = IpcDirectory();
+  ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+  EXPECT_THROW(CInterProcessLock::Open("LockForeignDirectory"), std::system_error);
+  ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
 }
 
 TEST(InterProcessLockTest, AnotherProcessHoldingItMakesTheTimedWaitFail) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,17 @@ TEST_F(ProfileTest, NullSectionListsSectionsAndNullKeyListsKeys) {
   EXPECT_EQ(std::string(buf, 7), std::string("One\0T\0\0", 7));
 }
 
+TEST_F(ProfileTest, ANameListThatFillsTheBufferToItsLastByteCutsTheNextNameWhole) {
+  WriteFile(file_, "[One]\na=1\n[Two]\n");
+  // "One\0" leaves one byte: the next name gets none of it, and two NULs end the buffer.
+  char buf[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "", buf, 5, file_.c_str()), 3u);
+  EXPECT_EQ(std::string(buf, 6), std::string("One\0\0x", 6));
+  WriteFile(file_, "[S]\nab=1\ncd=2\n");
+  EXPECT_EQ(GetPrivateProfileString("S", nullptr, "", buf, 4, file_.c_str()), 2u);
+  EXPECT_EQ(std::string(buf, 4), std::string("ab\0\0", 4));
+}
+
 TEST_F(ProfileTest, WriteCreatesUpdatesAndDeletes) {
   ASSERT_TRUE(WritePrivateProfileString("S", "A", "1", file_.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("S", "B", "2", file_.c_str()));
@@ -109,6 +121,23 @@ TEST_F(ProfileTest, TextThatWouldChangeTheFileStructureIsRefused) {
         << c.section << "/" << c.key;
   }
   EXPECT_FALSE(std::filesystem::exists(ProfilePath(file_)));
+}
+
+TEST_F(ProfileTest, AWriterNeverWritesThroughANamePlantedBesideTheFile) {
+  WriteFile(file_, "[S]\nA=1\n");
+  auto dir = ProfilePath(file_).parent_path();
+  auto victim = dir / "victim";
+  // A link where the temporary file of this process would be, and one at the lock file.
+  std::filesystem::create_symlink(victim, ProfilePath(file_).string() + ".tmp" + std::to_string(::getpid()));
+  EXPECT_TRUE(WritePrivateProfileString("S", "B", "2", file_.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_EQ(ReadFile(file_), "[S]\nA=1\nB=2\n");
+  auto lock = dir / ("." + file_ + ".lock");
+  std::filesystem::remove(lock);
+  std::filesystem::create_symlink(victim, lock);
+  EXPECT_FALSE(WritePrivateProfileString("S", "C", "3", file_.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_EQ(ReadFile(file_), "[S]\nA=1\nB=2\n");
 }
 
 TEST_F(ProfileTest, IntegersParseLeadingDigitsAndNegativesGiveZero) {

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "platform/Directories.h"
+#include "platform/IpcFile.h"
 #include "platform/SharedMapping.h"
 
 using namespace platform;
 
 namespace {
 
-std::string ObjectPath(const char* name) { return "/dev/shm/" + PerUserName(name); }
+std::string ObjectPath(const char* name) { return IpcFilePath(name).string(); }
 
 TEST(SharedMappingTest, WriterAndReaderSeeTheSameBytes) {
   auto writer = CSharedMapping::Create("MapShare", 200);
@@ -62,6 +63,36 @@ TEST(SharedMappingTest, RemovedNameKeepsExistingViews) {
   CSharedMapping::Remove("MapRemove");
   EXPECT_FALSE(CSharedMapping::OpenReadOnly("MapRemove", 50));
   EXPECT_STREQ(reinterpret_cast<const char*>(reader->View().data()), "kept");
+  // Both views tell that the writer's name is gone; a new writer's area is another one.
+  EXPECT_TRUE(reader->Removed());
+  EXPECT_TRUE(writer->Removed());
+  auto next = CSharedMapping::Create("MapRemove", 50);
+  ASSERT_TRUE(next);
+  EXPECT_FALSE(next->Removed());
+  EXPECT_FALSE(CSharedMapping::OpenReadOnly("MapRemove", 50)->Removed());
+}
+
+TEST(SharedMappingTest, AreasLiveInThePrivateDirectoryAndRefuseLinksAndOpenFiles) {
+  auto writer = CSharedMapping::Create("MapPrivate", 100);
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(std::filesystem::path(ObjectPath("MapPrivate")).parent_path(), IpcDirectory());
+  std::string why;
+  // A writer does not take over a file that others may read or write.
+  ASSERT_EQ(::chmod(ObjectPath("MapPrivate").c_str(), 0660), 0);
+  EXPECT_FALSE(CSharedMapping::Create("MapPrivate", 100, &why));
+  EXPECT_NE(why.find("other users"), std::string::npos);
+  // Nor does anyone go through a link.
+  auto target = IpcDirectory() / "target";
+  std::filesystem::create_symlink(target, ObjectPath("MapLinked"));
+  EXPECT_FALSE(CSharedMapping::Create("MapLinked", 100, &why));
+  EXPECT_FALSE(CSharedMapping::OpenReadOnly("MapLinked", 100, &why));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  // A directory opened to others holds nothing anyone maps.
+  auto dir = IpcDirectory();
+  ASSERT_EQ(::chmod(dir.c_str(), 0711), 0);
+  EXPECT_FALSE(CSharedMapping::OpenReadOnly("MapShareOpen", 10, &why));
+  EXPECT_NE(why.find("open to other users"), std::string::npos);
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
 }
 
 }  // namespace

@@ -221,5 +221,16 @@ TEST_F(ExchangeAreasTest, MissingAreasAndAHeldLockSkipTheOperation) {
   EXPECT_FALSE(app_.WriteDataSourceRecord("HELD", &t, nullptr, std::nullopt));
 }
 
+TEST_F(ExchangeAreasTest, TheAreasGoWithTheProgramAndReadersKeepTheirLastView) {
+  ASSERT_TRUE(app_.AppendDataSourceRecord("KEPT", nullptr, nullptr, std::nullopt));
+  CAreaReader before;
+  ASSERT_TRUE(before.Mapped());
+  app_.ReleaseExchangeObjects();
+  EXPECT_EQ(before.RecordNames(), std::vector<std::string>{"KEPT"});
+  EXPECT_FALSE(CAreaReader().Mapped());
+  // The lock stays for the drivers.
+  EXPECT_NO_THROW(platform::CInterProcessLock::Open(names::kExchangeSemaphore));
+}
+
 }  // namespace
 }  // namespace settingstest

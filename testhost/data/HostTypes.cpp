@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/AsciiText.h"
+
 namespace testhost {
 namespace {
 
@@ -12,7 +14,7 @@ std::string Upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s)
-    if (c != ' ' && c != '\t') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (c != ' ' && c != '\t') out.push_back(platform::AsciiUpper(c));
   return out;
 }
 

@@ -4,18 +4,32 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
+#include "platform/AsciiText.h"
 #include "platform/Profile.h"
 #include "testhost/data/HostCodePage.h"
 
 namespace testhost {
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+std::string Upper(std::string_view s) { return platform::AsciiUpperCopy(s); }
+
+// A whole number of the file: digits only, at most `max`; std::invalid_argument otherwise.
+unsigned long Number(const std::string& text, unsigned long max) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), platform::IsAsciiDigit))
+    throw std::invalid_argument(text);
+  unsigned long n = std::stoul(text);
+  if (n > max) throw std::invalid_argument(text);
+  return n;
+}
+
+// A time in seconds, at most a week; the default when the key is absent.
+std::chrono::milliseconds Seconds(const std::optional<std::string>& text, std::chrono::milliseconds otherwise) {
+  if (!text) return otherwise;
+  return std::chrono::seconds(Number(*text, 7 * 24 * 3600));
 }
 
 bool HostName(const std::string& s, std::size_t max) {
@@ -41,13 +55,10 @@ HostConfig LoadHostConfig(const std::filesystem::path& file) {
   if (auto v = read("Host", "RdbName")) c.rdbName = Upper(*v);
   if (auto v = read("Host", "ProductId")) c.productId = Upper(*v);
   try {
-    if (auto v = read("Host", "Ccsid")) c.ccsid = static_cast<std::uint16_t>(std::stoul(*v));
-    if (auto v = read("Host", "Port")) {
-      unsigned long port = std::stoul(*v);
-      if (port > 65535) throw std::invalid_argument("port");
-      c.port = static_cast<std::uint16_t>(port);
-    }
-    if (auto v = read("Host", "IdleTimeoutSeconds")) c.idleTimeout = std::chrono::seconds(std::stoul(*v));
+    if (auto v = read("Host", "Ccsid")) c.ccsid = static_cast<std::uint16_t>(Number(*v, 65535));
+    if (auto v = read("Host", "Port")) c.port = static_cast<std::uint16_t>(Number(*v, 65535));
+    c.idleTimeout = Seconds(read("Host", "IdleTimeoutSeconds"), c.idleTimeout);
+    c.signOnTimeout = Seconds(read("Host", "SignOnTimeoutSeconds"), c.signOnTimeout);
   } catch (const std::exception&) {
     throw std::runtime_error("host configuration " + path + ": a number is not valid");
   }

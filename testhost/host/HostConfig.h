@@ -29,11 +29,14 @@ struct HostConfig {
   std::string sampleOwner;      // owner of the sample library; the first user when empty
   // How long the host waits for the next frame of a conversation before ending it.
   std::chrono::milliseconds idleTimeout{std::chrono::minutes(30)};
+  // How long a new connection has to sign on (its ALLOCATE, or its DEALLOCATE after a refused
+  // sign-on) before the host drops it and frees its conversation slot.
+  std::chrono::milliseconds signOnTimeout{std::chrono::seconds(10)};
 };
 
 // Reads a host configuration file (an ini file):
 //   [Host]  SystemName, RdbName, ProductId, Ccsid, Port, Database, Modes (comma-separated),
-//           SampleLibrary (0/1), IdleTimeoutSeconds
+//           SampleLibrary (0/1), IdleTimeoutSeconds, SignOnTimeoutSeconds
 //   [Users] NAME=password, one line per user
 // The file holds passwords, so it must belong to the current user and be readable by nobody
 // else; a file that is not gets std::runtime_error, like any unreadable or invalid file.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/AsciiText.h"
 #include "testhost/data/HostCodePage.h"
 #include "testhost/data/HostTypes.h"
 #include "testhost/store/HostDatabase.h"
@@ -116,7 +117,7 @@ void Translate(sqlite3_context* c, int argc, sqlite3_value** v) {
   if (sqlite3_value_type(v[0]) == SQLITE_NULL) return sqlite3_result_null(c);
   std::string s = Text(v[0]);
   if (argc == 1) {
-    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    platform::AsciiUpperInPlace(s);
     return ResultText(c, s);
   }
   std::string to = Text(v[1]), from = argc > 2 ? Text(v[2]) : "";

@@ -2,17 +2,30 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "platform/AsciiText.h"
 #include "testhost/store/SqlError.h"
 
 namespace testhost {
 namespace {
 
-// What a requester's statement may touch in storage: the host's files and the host's functions.
+// What a requester's statement may touch in storage: the host's files, each as far as the
+// signed-on user's authorities go, and the host's functions. Storage names every table it
+// reads or writes, whatever way the text reached it (a FROM, an IN, a common table
+// expression), so the checks here hold for every table of the statement.
 struct AuthorizerState {
+  AuthorizerState(const CHostDatabase& database, const std::string& signedOn, StatementKind statementKind)
+      : db(database), user(signedOn), kind(statementKind) {}
+  const CHostDatabase& db;
+  const std::string& user;
+  StatementKind kind;
   std::string deniedFunction;
   bool deniedOther = false;
+  std::optional<CSqlError> deniedAuthority;
+  std::map<std::pair<std::string, int>, bool> checked;  // (table, action) -> allowed
 };
 
 const std::set<std::string>& AllowedFunctions() {
@@ -28,22 +41,53 @@ const std::set<std::string>& AllowedFunctions() {
 }
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s) c = platform::AsciiLower(c);
   return s;
+}
+
+// A table action on "LIBRARY/FILE": the file must exist and the user needs the library's use
+// and the file's authority for the action. A write is allowed only in a statement of its kind.
+bool AllowTable(AuthorizerState& state, int action, std::string_view table) {
+  auto slash = table.find('/');
+  if (slash == std::string_view::npos) return false;
+  const HostFile* file = state.db.FindFile(table.substr(0, slash), table.substr(slash + 1));
+  if (!file) return false;
+  bool write = action != SQLITE_READ;
+  if (write && !((action == SQLITE_INSERT && state.kind == StatementKind::Insert) ||
+                 (action == SQLITE_UPDATE && state.kind == StatementKind::Update) ||
+                 (action == SQLITE_DELETE && state.kind == StatementKind::Delete)))
+    return false;
+  Authority lib = state.db.EffectiveAuthority(ObjectType::Library, file->library, file->library, state.user);
+  if (!lib.read) {
+    state.deniedAuthority = sqlcodes::NotAuthorized(file->library, "QSYS", "LIB");
+    return false;
+  }
+  Authority a = state.db.EffectiveAuthority(ObjectType::File, file->library, file->name, state.user);
+  bool allowed = action == SQLITE_READ     ? a.read
+                 : action == SQLITE_INSERT ? a.add
+                 : action == SQLITE_UPDATE ? a.update
+                                           : a.del;
+  if (!allowed) state.deniedAuthority = sqlcodes::NotAuthorized(file->name, file->library, "FILE");
+  return allowed;
 }
 
 int Authorize(void* data, int action, const char* a1, const char* a2, const char*, const char*) {
   auto* state = static_cast<AuthorizerState*>(data);
-  auto hostTable = [](const char* name) { return name && std::string_view(name).find('/') != std::string_view::npos; };
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-      if (hostTable(a1)) return SQLITE_OK;
-      break;
+    case SQLITE_DELETE: {
+      if (!a1) break;
+      // Storage asks once per column read: the answer per table and action is kept.
+      auto [it, added] = state->checked.try_emplace({a1, action}, false);
+      if (added) it->second = AllowTable(*state, action, a1);
+      if (it->second) return SQLITE_OK;
+      if (!state->deniedAuthority) state->deniedOther = true;
+      return SQLITE_DENY;
+    }
     case SQLITE_FUNCTION: {
       std::string name = Lower(a2 ? a2 : "");
       if (AllowedFunctions().count(name) || name.rfind("host_", 0) == 0) return SQLITE_OK;
@@ -114,6 +158,9 @@ CSqlError StorageError(sqlite3* db, int rc, const TranslatedStatement* st) {
     return sqlcodes::Syntax(near.empty() ? "<END-OF-STATEMENT>" : near);
   }
   if (msg.find("incomplete input") != std::string::npos) return sqlcodes::Syntax("<END-OF-STATEMENT>");
+  if (msg.find("parser stack overflow") != std::string::npos || msg.find("tree is too large") != std::string::npos ||
+      msg.find("too many terms") != std::string::npos)
+    return sqlcodes::TooComplex();
   if (msg.find("misuse of aggregate") != std::string::npos) return CSqlError(-120, "42903");
   if (msg.find("wrong number of arguments") != std::string::npos) return CSqlError(-170, "42605", {After(msg, "function ")});
   if (msg.find("integer overflow") != std::string::npos) return sqlcodes::Conversion("overflow");
@@ -141,7 +188,7 @@ std::unique_ptr<CHostStatement> CHostStatement::Prepare(CHostDatabase& db, std::
     if ((u.read && !file.read) || (u.add && !file.add) || (u.update && !file.update) || (u.del && !file.del))
       throw sqlcodes::NotAuthorized(f.name, f.library, "FILE");
   }
-  AuthorizerState state;
+  AuthorizerState state(db, names.user, tr.kind);
   sqlite3* h = db.Handle();
   sqlite3_set_authorizer(h, Authorize, &state);
   sqlite3_stmt* raw = nullptr;
@@ -151,6 +198,7 @@ std::unique_ptr<CHostStatement> CHostStatement::Prepare(CHostDatabase& db, std::
   SqliteStatement stmt(raw);
   if (rc != SQLITE_OK) {
     if (!state.deniedFunction.empty()) throw sqlcodes::NotFound(state.deniedFunction, "*LIBL", "N");
+    if (state.deniedAuthority) throw *state.deniedAuthority;
     if (state.deniedOther) throw sqlcodes::NotAllowed();
     throw StorageError(h, rc, &tr);
   }

@@ -4,12 +4,17 @@
 #include <map>
 #include <set>
 
+#include "platform/AsciiText.h"
 #include "testhost/store/SqlError.h"
 
 namespace testhost {
 namespace {
 
 using K = SqlToken::Kind;
+
+// Parentheses and nested expressions deeper than this make a statement too complex (-101);
+// storage's own parser refuses statements long before.
+constexpr std::size_t kMaxNestingDepth = 128;
 
 bool IdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c == '$' || c == '@'; }
 bool IdentChar(unsigned char c) { return IdentStart(c) || std::isdigit(c); }
@@ -127,6 +132,7 @@ class CTranslator {
   void RecordUse(const HostFile* file, bool target);
   void ParseGrant(TranslatedStatement& st);
   void TypeSelectList(TranslatedStatement& st);
+  std::size_t AfterCommonTableExpressions(std::size_t i) const;
 
   std::vector<SqlToken> t_;
   const SessionNames& names_;
@@ -331,13 +337,45 @@ std::size_t CTranslator::Identifier(std::size_t i, Frame& f) {
   return i + 1;
 }
 
+std::size_t CTranslator::AfterCommonTableExpressions(std::size_t i) const {
+  // WITH name [(columns)] AS (fullselect) [, name ...]: i at WITH, the answer at the body.
+  auto expected = [&](std::size_t at, const char* what) {
+    return sqlcodes::Syntax(At(at) ? At(at)->text : "<END-OF-STATEMENT>", what);
+  };
+  auto closing = [&](std::size_t open) {  // open at '(' -> after its ')'
+    std::size_t depth = 0;
+    for (std::size_t k = open; k < t_.size(); ++k) {
+      if (IsOp(k, "(")) ++depth;
+      else if (IsOp(k, ")") && --depth == 0) return k + 1;
+    }
+    throw expected(t_.size(), ")");
+  };
+  ++i;
+  for (;;) {
+    if (!IsName(i)) throw expected(i, "table name");
+    ++i;
+    if (IsOp(i, "(")) i = closing(i);
+    if (!IsWord(i, "AS")) throw expected(i, "AS");
+    if (!IsOp(i + 1, "(")) throw expected(i + 1, "(");
+    i = closing(i + 1);
+    if (!IsOp(i, ",")) return i;
+    ++i;
+  }
+}
+
 TranslatedStatement CTranslator::Run() {
   TranslatedStatement st;
   if (t_.empty()) throw sqlcodes::Syntax("<END-OF-STATEMENT>", "SELECT INSERT UPDATE DELETE GRANT");
   std::size_t first = 0;
   while (IsOp(first, "(")) ++first;
   std::string w = At(first) && At(first)->kind == K::Identifier ? At(first)->text : "";
-  if (w == "SELECT" || w == "VALUES" || w == "WITH") kind_ = StatementKind::Query;
+  if (w == "WITH") {
+    // A statement's kind is what its body does: common table expressions lead a query only.
+    std::size_t word = AfterCommonTableExpressions(first);
+    while (IsOp(word, "(")) ++word;
+    if (!IsWord(word, "SELECT")) throw sqlcodes::Syntax(At(word) ? At(word)->text : "<END-OF-STATEMENT>", "SELECT");
+    kind_ = StatementKind::Query;
+  } else if (w == "SELECT" || w == "VALUES") kind_ = StatementKind::Query;
   else if (w == "INSERT") kind_ = StatementKind::Insert;
   else if (w == "UPDATE") kind_ = StatementKind::Update;
   else if (w == "DELETE") kind_ = StatementKind::Delete;
@@ -375,6 +413,7 @@ TranslatedStatement CTranslator::Run() {
   }
   std::size_t i = kind_ == StatementKind::Update ? first + 1 : 0;
   while (i < t_.size()) {
+    if (stack_.size() > kMaxNestingDepth) throw sqlcodes::TooComplex();
     Frame& f = stack_.back();
     const SqlToken& tok = t_[i];
     if (f.afterTable) {
@@ -593,6 +632,7 @@ class CTyper {
   CTyper(const CTranslator& tr, std::size_t end) : tr_(tr), end_(end) {}
 
   std::optional<ResultColumnType> Expression(std::size_t& i) {
+    CNesting nested(depth_);
     auto left = Term(i);
     for (;;) {
       if (i >= end_) return left;
@@ -654,10 +694,7 @@ class CTyper {
     return left;
   }
   std::optional<ResultColumnType> Unary(std::size_t& i) {
-    if (Op(i, "-") || Op(i, "+")) {
-      ++i;
-      return Unary(i);
-    }
+    while (Op(i, "-") || Op(i, "+")) ++i;  // a sign keeps the type
     return Primary(i);
   }
   std::size_t SkipParens(std::size_t i) const {  // i at '(' -> after the matching ')'
@@ -923,8 +960,24 @@ class CTyper {
     return Column(i);
   }
 
+  // Counts the typer's own nesting: each level is a frame on the serving thread's stack.
+  class CNesting {
+   public:
+    explicit CNesting(std::size_t& depth) : depth_(depth) {
+      if (depth_ >= kMaxNestingDepth) throw sqlcodes::TooComplex();
+      ++depth_;
+    }
+    ~CNesting() { --depth_; }
+    CNesting(const CNesting&) = delete;
+    CNesting& operator=(const CNesting&) = delete;
+
+   private:
+    std::size_t& depth_;
+  };
+
   const CTranslator& tr_;
   std::size_t end_;
+  std::size_t depth_ = 0;
 };
 
 void CTranslator::TypeSelectList(TranslatedStatement& st) {
@@ -1023,7 +1076,7 @@ std::vector<SqlToken> TokenizeHostSql(std::string_view s) {
       if (hex.size() % 2) throw syntax(start);
       for (char& h : hex) {
         if (!std::isxdigit(static_cast<unsigned char>(h))) throw syntax(start);
-        h = static_cast<char>(std::toupper(static_cast<unsigned char>(h)));
+        h = platform::AsciiUpper(h);
       }
       out.push_back({K::Hex, hex});
       i = end + 1;
@@ -1052,7 +1105,7 @@ std::vector<SqlToken> TokenizeHostSql(std::string_view s) {
       std::size_t start = i;
       while (i < s.size() && IdentChar(static_cast<unsigned char>(s[i]))) ++i;
       std::string word(s.substr(start, i - start));
-      for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      platform::AsciiUpperInPlace(word);
       out.push_back({K::Identifier, word});
       continue;
     }

@@ -256,6 +256,10 @@ void CDdmTestClient::Send(const Bytes& chain) {
   }
   Bytes turn = appcwire::EncodeFrame(appcwire::MakeTurn());
   out.insert(out.end(), turn.begin(), turn.end());
+  SendRaw(out);
+}
+
+void CDdmTestClient::SendRaw(const Bytes& out) {
   for (std::size_t pos = 0; pos < out.size();) {
     ssize_t n = ::send(fd_, out.data() + pos, out.size() - pos, MSG_NOSIGNAL);
     if (n <= 0) throw std::runtime_error("send failed");

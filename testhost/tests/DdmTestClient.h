@@ -87,6 +87,8 @@ class CDdmTestClient {
   // up to the host's TURN. Throws std::runtime_error when the link ends first.
   std::vector<Reply> Exchange(const Bytes& chain);
   void Send(const Bytes& chain);
+  // Bytes as they are, frames or not.
+  void SendRaw(const Bytes& bytes);
   // The host's frames up to TURN (or until the link ends / the time runs out).
   std::vector<appcwire::Frame> ReceiveFrames(std::chrono::milliseconds timeout, bool* ended = nullptr);
   static std::vector<Reply> SplitReplies(const std::vector<appcwire::Frame>& frames);

@@ -1,8 +1,12 @@
 // The host's DRDA server driven by the hand-built requester over real TCP.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <bit>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "common/Names.h"
 #include "platform/Profile.h"
@@ -494,6 +498,158 @@ TEST_F(DrdaServerTest, FixtureRegistersTheHostInAppcIni) {
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, "127.0.0.1:" + std::to_string(Port()));
   EXPECT_EQ(Host().AppcIniLine(), SystemName() + "=" + *value);
+}
+
+}  // namespace
+
+namespace {
+
+// The host stands in for the real one in every driver test: a text must not do more than the
+// real host lets it, whatever way it is written.
+class HostRefusalTest : public DrdaServerTest {
+ protected:
+  void SetUp() override {
+    DrdaServerTest::SetUp();
+    // SECRET/PAY: a file of TESTUSER's in a library everybody may use, with no public authority.
+    std::lock_guard lock(Host().Database().Mutex());
+    auto& db = Host().Database();
+    db.CreateLibrary({"SECRET", "Pay", "TESTUSER"});
+    db.SetAuthority({testhost::ObjectType::Library, "SECRET", "SECRET", testhost::kPublicUser,
+                     testhost::Authority::ReadOnly()});
+    testhost::HostFile f;
+    f.library = "SECRET";
+    f.name = "PAY";
+    f.owner = "TESTUSER";
+    f.columns = {{"AMOUNT", testhost::HostColumnType::Integer(), true, "", ""}};
+    db.CreateFile(f);
+    db.InsertRow("SECRET", "PAY", {std::int64_t{100}});
+  }
+  std::int64_t Customers() {
+    std::lock_guard lock(Host().Database().Mutex());
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(Host().Database().Handle(), "SELECT COUNT(*) FROM \"QIWS/QCUSTCDT\"", -1, &s, nullptr);
+    sqlite3_step(s);
+    std::int64_t n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return n;
+  }
+  // Prepares the text as a query and opens it; answers the SQLCODE of the first refusal (0
+  // when both went through) and the rows the open returned.
+  std::pair<int, std::size_t> PrepareAndOpen(CDdmTestClient& c, const std::string& text) {
+    auto p = Prepare(c, 1, text);
+    if (p.size() != 1) return {1, 0};
+    if (p[0].codePoint != 0x2411) return {Sqlcode(p[0]), 0};
+    auto o = Open(c, 1, 32767);
+    std::size_t rows = 0;
+    for (const auto& r : o) {
+      if (r.codePoint == 0x2212) return {Sqlcode(o.back()), 0};
+      if (r.codePoint == 0x241B) rows += r.data.size();
+    }
+    Close(c, 1);
+    return {0, rows};
+  }
+};
+
+TEST_F(HostRefusalTest, ACommonTableExpressionLeadsOnlyAQuery) {
+  auto owner = Connect();
+  auto readOnly = Connect(0, true, false);
+  auto other = Connect(1);
+  std::int64_t before = Customers();
+  ASSERT_GT(before, 0);
+  const char* texts[] = {
+      "WITH A AS (SELECT 1 FROM QIWS.QCUSTCDT) DELETE FROM QIWS.QCUSTCDT",
+      "WITH A AS (SELECT 1 FROM QIWS.QCUSTCDT) UPDATE QIWS.QCUSTCDT SET CDTLMT = 0",
+      "WITH A AS (SELECT CUSNUM FROM QIWS.QCUSTCDT) INSERT INTO QIWS.QCUSTCDT SELECT * FROM QIWS.QCUSTCDT",
+      "WITH A (X) AS (SELECT 1 FROM QIWS.QCUSTCDT), B AS (SELECT 2 FROM A) (DELETE FROM QIWS.QCUSTCDT)",
+  };
+  for (const char* text : texts) {
+    for (CDdmTestClient* c : {owner.get(), readOnly.get(), other.get()}) {
+      auto [sqlcode, rows] = PrepareAndOpen(*c, text);
+      EXPECT_EQ(sqlcode, -104) << text;
+      EXPECT_EQ(rows, 0u) << text;
+      EXPECT_EQ(Sqlcode(Immediate(*c, text).back()), -104) << text;
+    }
+  }
+  EXPECT_EQ(Customers(), before);
+  // A query led by common table expressions still runs.
+  auto [sqlcode, rows] = PrepareAndOpen(*other, "WITH A AS (SELECT CUSNUM FROM QIWS.QCUSTCDT) SELECT * FROM A");
+  EXPECT_EQ(sqlcode, 0);
+  EXPECT_GT(rows, 0u);
+}
+
+TEST_F(HostRefusalTest, EveryFileAStatementReadsNeedsTheUsersAuthority) {
+  auto other = Connect(1);
+  const char* texts[] = {
+      "SELECT CUSNUM FROM QIWS.QCUSTCDT WHERE 100 IN \"SECRET/PAY\"",
+      "WITH A AS (SELECT CUSNUM FROM QIWS.QCUSTCDT) SELECT CUSNUM FROM QIWS.QCUSTCDT WHERE EXISTS "
+      "(WITH \"SECRET/PAY\" AS (SELECT 1 FROM A) SELECT 1 FROM A) AND EXISTS (SELECT 1 FROM \"SECRET/PAY\")",
+      "SELECT * FROM SECRET.PAY",
+  };
+  for (const char* text : texts) {
+    auto p = Prepare(*other, 1, text);
+    ASSERT_EQ(p.size(), 1u) << text;
+    Sqlca ca = SqlcaOf(p[0]);
+    EXPECT_EQ(ca.sqlcode, -551) << text;
+    ASSERT_GE(ca.tokens.size(), 3u) << text;
+    EXPECT_EQ(ca.tokens[0], "PAY") << text;
+    EXPECT_EQ(ca.tokens[1], "SECRET") << text;
+    auto o = Open(*other, 1, 32767);
+    ASSERT_FALSE(o.empty());
+    EXPECT_EQ(o[0].codePoint, 0x2212) << text;  // OPNQFLRM: nothing was prepared
+  }
+  // The owner reads the same texts.
+  auto owner = Connect();
+  EXPECT_EQ(PrepareAndOpen(*owner, texts[0]).first, 0);
+  EXPECT_EQ(PrepareAndOpen(*owner, texts[1]).first, 0);
+}
+
+TEST_F(HostRefusalTest, AStatementNestedTooDeeplyIsTooComplexAndTheHostGoesOn) {
+  auto c = Connect();
+  const std::string texts[] = {
+      "SELECT " + std::string(10000, '(') + "1" + std::string(10000, ')') + " FROM QIWS.QCUSTCDT",
+      "SELECT " + std::string(16000, '(') + "1" + std::string(16000, ')') + " FROM QIWS.QCUSTCDT",
+      "SELECT CUSNUM FROM QIWS.QCUSTCDT WHERE " + std::string(20000, '(') + "1 = 1",
+      "SELECT CUSNUM FROM QIWS.QCUSTCDT WHERE " + std::string(200, '(') + "1 = 1" + std::string(200, ')'),
+  };
+  for (const auto& text : texts) {
+    auto r = Prepare(*c, 1, text);
+    ASSERT_EQ(r.size(), 1u);
+    Sqlca ca = SqlcaOf(r[0]);
+    EXPECT_EQ(ca.sqlcode, -101) << text.substr(0, 60);
+    EXPECT_EQ(ca.sqlstate, "54001");
+  }
+  EXPECT_EQ(PrepareAndOpen(*c, "SELECT ((CUSNUM)) FROM QIWS.QCUSTCDT").first, 0);
+  auto fresh = Connect(1);
+  EXPECT_EQ(PrepareAndOpen(*fresh, "SELECT CUSNUM FROM QIWS.QCUSTCDT").first, 0);
+}
+
+class SignOnDeadlineTest : public DrdaServerTest {
+ protected:
+  testhost::HostConfig MakeConfig() override {
+    auto c = DefaultConfig();
+    c.signOnTimeout = std::chrono::milliseconds(300);
+    return c;
+  }
+};
+
+TEST_F(SignOnDeadlineTest, AConnectionThatDoesNotSignOnInTimeIsDropped) {
+  // Silent, refused and never deallocated, and a frame cut short: each loses its slot.
+  CDdmTestClient silent(Port());
+  CDdmTestClient refused(Port());
+  EXPECT_TRUE(refused.Allocate(User().name, "WRONG").deferred);
+  CDdmTestClient partial(Port());
+  Bytes header = appcwire::EncodeFrame(appcwire::MakeData(Bytes(100, 0x40)));
+  header.resize(20);
+  partial.SendRaw(header);
+  for (CDdmTestClient* c : {&silent, &refused, &partial}) {
+    bool ended = false;
+    c->ReceiveFrames(std::chrono::seconds(5), &ended);
+    EXPECT_TRUE(ended);
+  }
+  // A signed-on conversation has no such deadline.
+  auto c = Connect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Prepare(*c, 1, "SELECT CUSNUM FROM QIWS.QCUSTCDT")[0].codePoint, 0x2411);  // SQLDARD
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "testhost/wire/Conversation.h"
 
+#include <algorithm>
 #include <array>
 
 #include <sys/socket.h>
@@ -25,13 +26,15 @@ void CConversation::Close() {
 std::optional<appcwire::Frame> CConversation::NextFrame() {
   if (fd_ < 0) return std::nullopt;
   auto deadline = std::chrono::steady_clock::now() + idle_;
+  if (deadline_) deadline = std::min(deadline, *deadline_);
   for (;;) {
-    if (stopping_) return std::nullopt;
+    if (stopping_ || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     bool timedOut = false;
-    auto f = appcwire::ReadFrame(fd_, parser_, std::chrono::milliseconds(200), &timedOut);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto slice = std::clamp(left, std::chrono::milliseconds(1), std::chrono::milliseconds(200));
+    auto f = appcwire::ReadFrame(fd_, parser_, slice, &timedOut);
     if (f) return f;
     if (!timedOut) return std::nullopt;  // closed by the partner
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
   }
 }
 

@@ -44,6 +44,11 @@ class CConversation {
   void Deallocate(bool abend);
   void Close();
 
+  // Until ClearDeadline, NextFrame answers nullopt once the time point has passed, however
+  // busy the partner keeps the link: a sign-on must be complete by then.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+  void ClearDeadline() { deadline_.reset(); }
+
   // Faults: the link drops after `frames` more frames from the host.
   void DropAfterFrames(std::size_t frames) { framesLeft_ = frames; }
   std::uint64_t FramesSent() const { return framesSent_; }
@@ -55,6 +60,7 @@ class CConversation {
   std::chrono::milliseconds idle_;
   const std::atomic<bool>& stopping_;
   appcwire::CFrameParser parser_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::optional<std::size_t> framesLeft_;
   std::uint64_t framesSent_ = 0;
 };

@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/AsciiText.h"
 #include "testhost/data/HostCodePage.h"
 
 namespace testhost::wire {
@@ -19,17 +19,10 @@ namespace {
 
 constexpr std::size_t kMaxConversations = 256;
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
 }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
 std::string Hex(const std::vector<std::uint8_t>& b) {
   static const char* kHex = "0123456789ABCDEF";
@@ -137,15 +130,16 @@ std::string CHostListener::DecodeText(const std::string& field, appcwire::TextEn
 void CHostListener::Serve(int fd) {
   {
     CConversation conversation(fd, config_.idleTimeout, stopping_);
+    conversation.SetDeadline(std::chrono::steady_clock::now() + config_.signOnTimeout);
     try {
       std::optional<appcwire::Frame> first = conversation.NextFrame();
       if (first && first->type == appcwire::FrameType::Allocate) {
         appcwire::AllocateRequest a = appcwire::DecodeAllocate(*first);
         SignOn who;
         who.providerKind = a.providerKind;
-        who.location = Upper(DecodeText(a.location, a.encoding));
-        who.mode = Upper(DecodeText(a.mode, a.encoding));
-        who.user = Upper(DecodeText(a.userId, a.encoding));
+        who.location = platform::AsciiUpperCopy(DecodeText(a.location, a.encoding));
+        who.mode = platform::AsciiUpperCopy(DecodeText(a.mode, a.encoding));
+        who.user = platform::AsciiUpperCopy(DecodeText(a.userId, a.encoding));
         std::string password = DecodeText(a.password, a.encoding);
         auto program = programs_.find(a.tpName);
 
@@ -165,7 +159,7 @@ void CHostListener::Serve(int fd) {
         const HostUser* user = nullptr;
         for (const auto& u : config_.users)
           if (u.name == who.user) user = &u;
-        if (!EqualNoCase(who.location, config_.systemName)) {
+        if (!platform::EqualIgnoringCase(who.location, config_.systemName)) {
           codes = appcwire::codes::kInvalidServerName;
           outcome = "unknown location";
         } else if ([&] {
@@ -175,7 +169,7 @@ void CHostListener::Serve(int fd) {
                    }()) {
           codes = appcwire::codes::kAllocationFailureNoRetry;
           outcome = "unknown mode";
-        } else if (a.security != 2 || !user || !EqualNoCase(user->password, password)) {
+        } else if (a.security != 2 || !user || !platform::EqualIgnoringCase(user->password, password)) {
           codes = appcwire::codes::kSecurityNotValid;
           deferred = true;
           outcome = "security not valid";
@@ -190,6 +184,7 @@ void CHostListener::Serve(int fd) {
         if (fault && fault->action == FaultAction::DropLink) conversation.DropAfterFrames(fault->frames);
         conversation.Send(appcwire::MakeAllocateReply(codes, deferred));
         if (codes.IsOk()) {
+          conversation.ClearDeadline();
           if (fault && fault->action == FaultAction::Hang) faults_.WaitWhileHanging();
           else if (fault && fault->action == FaultAction::Inject) conversation.Send(appcwire::MakeInject(fault->inject));
           program->second.program->Serve(conversation, who);

@@ -25,6 +25,7 @@ void IsolateProcess() {
   auto rundir = g_testDir / "run";
   std::filesystem::create_directories(windir);
   std::filesystem::create_directories(rundir);
+  std::filesystem::permissions(g_testDir, std::filesystem::perms::owner_all);
   std::filesystem::permissions(rundir, std::filesystem::perms::owner_all);
   ::setenv("DVODBC_WINDIR", windir.c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", rundir.c_str(), 1);
@@ -33,12 +34,8 @@ void IsolateProcess() {
 
 void CleanUpIsolation() {
   if (g_testDir.empty() || ::getpid() != g_owner) return;
+  // The exchange lock and areas live in the runtime directory's private folder: they go with it.
   std::error_code ec;
-  std::string tag = "." + g_suffix;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() >= tag.size() && name.find(tag) != std::string::npos) std::filesystem::remove(entry.path(), ec);
-  }
   std::filesystem::remove_all(g_testDir, ec);
 }
 

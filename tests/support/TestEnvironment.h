@@ -9,7 +9,7 @@ namespace testsupport {
 // Points DVODBC_WINDIR, XDG_RUNTIME_DIR and DVODBC_IPC_SUFFIX at private values for this process
 // (children inherit them). Called by the shared test main.
 void IsolateProcess();
-// Removes the private directory and the shared-memory objects this process created.
+// Removes the private directory, and with it the lock and areas this process created.
 void CleanUpIsolation();
 
 // The private directory of this test process.

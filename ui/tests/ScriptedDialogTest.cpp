@@ -515,4 +515,26 @@ TEST(ScriptFileTest, AScriptFilePlaysTheUserOfAnotherProcess) {
   EXPECT_EQ(record.messageBoxes[0].answer, IDNO);
 }
 
+TEST(ScriptFileTest, TheRecordIsNeverWrittenThroughANamePlantedBesideIt) {
+  std::string scriptPath = (testsupport::TestDirectory() / "planted.script").string();
+  std::ofstream(scriptPath) << "dialog 100\nclick IDOK\n";
+  auto victim = testsupport::TestDirectory() / "victim";
+  std::filesystem::create_symlink(victim, RecordPathFor(scriptPath) + ".tmp");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv(kScriptVariable, scriptPath.c_str(), 1);
+    ::_exit(DialogBoxParam(TestDialog(), nullptr, TestProc, 0) == IDOK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  ScriptRecord record;
+  std::string error;
+  ASSERT_TRUE(ReadRecordFile(RecordPathFor(scriptPath), record, error)) << error;
+  EXPECT_EQ(record.dialogs.size(), 1u);
+  EXPECT_EQ(std::filesystem::status(RecordPathFor(scriptPath)).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 }  // namespace

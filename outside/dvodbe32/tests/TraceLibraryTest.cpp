@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <cstring>
 #include <fstream>
@@ -99,6 +104,90 @@ TEST_F(TraceLibraryTest, RealModeFollowsTheExchangeAreasAndWritesTheTraceFile) {
   area->flags = exchange::kGlobalTracingOn | exchange::kGlobalSelected;
   std::strcpy(area->traceFile, "\\gtrace.log");
   EXPECT_EQ(Fn<int(int)>("IsGlobalTraceOn")(1), 1);
+}
+
+// Areas as the settings program publishes them: one data source traced for SQLConnect into
+// the given file, tracing switched on.
+struct PublishedAreas {
+  explicit PublishedAreas(const char* dsn, const char* traceFile) {
+    flags = platform::CSharedMapping::Create(names::kFlagsArea, exchange::kFlagsAreaSize);
+    global = platform::CSharedMapping::Create(names::kGlobalArea, exchange::kGlobalAreaSize);
+    if (!flags || !global) return;
+    std::memset(flags->WritableView().data(), 0, exchange::kFlagsAreaSize);
+    auto* record = reinterpret_cast<exchange::DataSourceTraceRecord*>(flags->WritableView().data());
+    std::strcpy(record->name, dsn);
+    record->traceStatus = exchange::kTraceStatusOn;
+    record->functionBitmap[(SQL_API_SQLCONNECT - 1) / 8] |= 1 << ((SQL_API_SQLCONNECT - 1) % 8);
+    std::strcpy(record->traceFile, traceFile);
+    reinterpret_cast<exchange::GlobalTraceArea*>(global->WritableView().data())->flags = exchange::kGlobalTracingOn;
+  }
+  std::unique_ptr<platform::CSharedMapping> flags, global;
+};
+
+// Waits out the library's once-a-second look at the areas.
+template <class F>
+bool Eventually(F&& condition) {
+  for (int i = 0; i < 40; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+TEST_F(TraceLibraryTest, TraceFilesAreTheUsersAloneAppendedAndNeverReachedThroughALink) {
+  PublishedAreas areas("Private", "\\private.log");
+  ASSERT_TRUE(areas.flags && areas.global);
+  auto path = platform::ResolveWindowsPath("\\private.log");
+  std::ofstream(path) << "earlier\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  int hdbc = 0;
+  Fn<decltype(DoMapHdbc2DSN)>("DoMapHdbc2DSN")(&hdbc, "Private");
+  auto* isTraceOn = Fn<int(int, void*, int)>("IsTraceOn");
+  ASSERT_TRUE(Eventually([&] { return isTraceOn(SQL_API_SQLCONNECT, &hdbc, kTraceHandleConnection) == 1; }));
+  Fn<int(int)>("APINameTrace")(SQL_API_SQLCONNECT);
+  // The open trace file does not pass to programs this process starts.
+  bool found = false;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) != path) continue;
+    found = true;
+    EXPECT_NE(::fcntl(std::stoi(fd.path().filename().string()), F_GETFD) & FD_CLOEXEC, 0);
+  }
+  EXPECT_TRUE(found);
+  Fn<int()>("EndTrace")();
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("earlier\nAPINameTrace(7, SQLConnect)", 0), 0u) << text.str();
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // A link in place of the trace file is left alone.
+  auto victim = platform::ResolveWindowsPath("\\victim.log");
+  std::filesystem::create_symlink(victim, platform::ResolveWindowsPath("\\linked.log"));
+  std::strcpy(reinterpret_cast<exchange::DataSourceTraceRecord*>(areas.flags->WritableView().data())->traceFile,
+              "\\linked.log");
+  ASSERT_EQ(isTraceOn(SQL_API_SQLCONNECT, &hdbc, kTraceHandleConnection), 1);
+  Fn<int(int)>("APINameTrace")(SQL_API_SQLCONNECT);
+  Fn<int()>("EndTrace")();
+  EXPECT_FALSE(std::filesystem::exists(victim));
+}
+
+TEST_F(TraceLibraryTest, TheSwitchesOfASettingsProgramThatIsGoneCountNoMore) {
+  PublishedAreas areas("Gone", "\\gone.log");
+  ASSERT_TRUE(areas.flags && areas.global);
+  int hdbc = 0;
+  Fn<decltype(DoMapHdbc2DSN)>("DoMapHdbc2DSN")(&hdbc, "Gone");
+  auto* isTraceOn = Fn<int(int, void*, int)>("IsTraceOn");
+  ASSERT_TRUE(Eventually([&] { return isTraceOn(SQL_API_SQLCONNECT, &hdbc, kTraceHandleConnection) == 1; }));
+  // The program ends: its areas' names go, and its last switches with them.
+  platform::CSharedMapping::Remove(names::kFlagsArea);
+  platform::CSharedMapping::Remove(names::kGlobalArea);
+  EXPECT_TRUE(Eventually([&] { return isTraceOn(SQL_API_SQLCONNECT, &hdbc, kTraceHandleConnection) == 0; }));
+  // A new start's areas are read again.
+  PublishedAreas again("Gone", "\\gone.log");
+  EXPECT_TRUE(Eventually([&] { return isTraceOn(SQL_API_SQLCONNECT, &hdbc, kTraceHandleConnection) == 1; }));
 }
 
 }  // namespace
