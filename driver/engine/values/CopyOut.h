@@ -6,6 +6,15 @@
 // (0 for the first) and adds the delivered count to it. The length output is what was
 // available before the call (the value's length from the offset on), as ODBC asks; a read
 // that finds nothing left answers kNoMoreData and writes nothing.
+//
+// The whole value whose length is reported, by source:
+//   character and graphic data: the translated text without its trailing blanks (a text of
+//     blanks keeps one);
+//   date, time and timestamp data as SQL_C_CHAR: the translated text with the ODBC separators
+//     the conversion puts in (10, 8 and 26 characters for the host's forms);
+//   binary data (FOR BIT DATA, transfer codes 0 and 15), and every text, date or time read as
+//     SQL_C_BINARY: the host bytes;
+//   numbers: their decimal text.
 #pragma once
 
 #include <sql.h>

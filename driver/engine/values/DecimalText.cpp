@@ -1,6 +1,7 @@
 // Exact decimal text of floating-point values and the widening of REAL values.
 #include "driver/engine/values/DecimalText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -20,7 +21,8 @@ double RoundRealToPrecision(float f) {
 ValueStatus DoubleToDecimalText(double value, int fractionDigits, std::string& text) {
   text.clear();
   if (!std::isfinite(value)) return ValueStatus::kOutOfRange;
-  if (fractionDigits < 0) fractionDigits = 0;
+  // No double has non-zero digits beyond the 1074th after the point.
+  fractionDigits = std::clamp(fractionDigits, 0, 1074);
   // At most 309 integer digits, the sign, the point and the fraction digits.
   std::vector<char> fixed(static_cast<std::size_t>(fractionDigits) + 320);
   const auto written =

@@ -17,7 +17,8 @@ double RoundRealToPrecision(float f);
 // written as: "-" for a negative value that does not round to 0; the integer digits, or "0";
 // then, when fractionDigits > 0 and a fraction digit is not 0, "." and the fraction digits up
 // to the last one that is not 0. 12.5 with 3 digits gives "12.5", 0.05 with 2 gives "0.05",
-// 7.0 with 2 gives "7". A negative count is taken as 0. Infinity and NaN: kOutOfRange and an
+// 7.0 with 2 gives "7". A negative count is taken as 0, a count above 1074 (where every
+// double's digits have ended) as 1074. Infinity and NaN: kOutOfRange and an
 // empty text.
 ValueStatus DoubleToDecimalText(double value, int fractionDigits, std::string& text);
 

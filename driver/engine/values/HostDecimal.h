@@ -4,7 +4,8 @@
 // C numbers, the in-place normalisers of a transfer record, and zoned identifiers as text.
 //
 // The decoders do not check that a nibble is a digit; HostDecimal::AllDigitsValid tells the
-// callers that need it. The last digit has the weight 10^-scale.
+// callers that need it. The last digit has the weight 10^-scale; scales are those of host
+// fields (at most kMaxHostScale either way), so that the text of a value stays bounded.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace hostvalues {
+
+inline constexpr int kMaxHostScale = 32767;
 
 struct HostDecimal {
   bool negative = false;

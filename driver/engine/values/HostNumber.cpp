@@ -112,21 +112,19 @@ ValueStatus ParseNumberText(std::string_view text, HostNumber& number) {
   std::size_t i = 0;
   HostDecimal decimal;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) decimal.negative = text[i++] == '-';
-  std::size_t digitCount = 0;
   bool point = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (platform::IsAsciiDigit(c)) {
       decimal.digits.push_back(static_cast<std::uint8_t>(c - '0'));
       if (point) ++decimal.scale;
-      ++digitCount;
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (digitCount == 0) return ValueStatus::kInvalidText;
+  if (decimal.digits.empty()) return ValueStatus::kInvalidText;
   if (i == text.size()) {
     number = HostNumber::Decimal(std::move(decimal));
     return ValueStatus::kOk;

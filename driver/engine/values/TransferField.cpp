@@ -104,6 +104,7 @@ void PrepareTransferField(std::uint8_t typeCode, std::span<std::uint8_t> value) 
 
 ValueStatus TransferValueToNumber(std::uint8_t typeCode, std::span<const std::uint8_t> value, int scale,
                                   HostNumber& number) {
+  if (scale < -kMaxHostScale || scale > kMaxHostScale) return ValueStatus::kInvalidHostData;
   switch (typeCode) {
     case xfercode::kBin:
       switch (value.size()) {

@@ -47,7 +47,8 @@ ValueStatus LocateTransferField(std::span<std::uint8_t> record, std::size_t reco
 void PrepareTransferField(std::uint8_t typeCode, std::span<std::uint8_t> value);
 
 // The number of a prepared numeric field: code 1 (BIN of 2, 4 or 8 bytes, the scale giving its
-// decimal places), 3 (zoned), 4 (packed); kNotConvertible for other codes and BIN lengths.
+// decimal places), 3 (zoned), 4 (packed); kNotConvertible for other codes and BIN lengths,
+// kInvalidHostData for a scale beyond kMaxHostScale.
 ValueStatus TransferValueToNumber(std::uint8_t typeCode, std::span<const std::uint8_t> value, int scale,
                                   HostNumber& number);
 

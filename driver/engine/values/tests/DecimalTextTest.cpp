@@ -46,6 +46,8 @@ TEST(DoubleToDecimalText, LargestValuesWithManyDigitsAndNonFiniteValues) {
   EXPECT_EQ(text.size(), 309u);
   EXPECT_EQ(DoubleToDecimalText(-std::numeric_limits<double>::denorm_min(), 400, text), ValueStatus::kOk);
   EXPECT_EQ(text.substr(0, 6), "-0.000");
+  EXPECT_EQ(DoubleToDecimalText(0.5, std::numeric_limits<int>::max(), text), ValueStatus::kOk);
+  EXPECT_EQ(text, "0.5") << "a huge count asks for no more than a double has";
   EXPECT_EQ(DoubleToDecimalText(std::numeric_limits<double>::infinity(), 2, text), ValueStatus::kOutOfRange);
   EXPECT_EQ(text, "");
   EXPECT_EQ(DoubleToDecimalText(std::nan(""), 2, text), ValueStatus::kOutOfRange);

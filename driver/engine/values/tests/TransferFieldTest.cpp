@@ -346,6 +346,7 @@ TEST(HostTo, NumbersOfTheTransferCodes) {
   EXPECT_EQ(l, -12);
   EXPECT_EQ(HostToDouble(packed, 2, xfercode::kPacked, d), ValueStatus::kOk);
   EXPECT_EQ(d, -12.34);
+  EXPECT_EQ(HostToDouble(packed, 40000, xfercode::kPacked, d), ValueStatus::kInvalidHostData) << "scale";
   EXPECT_EQ(HostToDouble(Ebcdic("12"), 0, xfercode::kChar, d), ValueStatus::kNotConvertible);
   EXPECT_EQ(HostToDouble(Hex("01 02 03"), 0, xfercode::kBin, d), ValueStatus::kNotConvertible);
 }
