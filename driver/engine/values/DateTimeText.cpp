@@ -45,6 +45,15 @@ void AppendPadded(std::string& out, unsigned long value, std::size_t width) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
+// Three fields, each left-padded to its width, with the separator between them.
+void AppendJoined(std::string& out, const std::array<unsigned long, 3>& values,
+                  const std::array<std::size_t, 3>& widths, char separator) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (i > 0) out.push_back(separator);
+    AppendPadded(out, values[i], widths[i]);
+  }
+}
+
 // One field of an application's text: 1 to width digits, in min..max, appended left-padded.
 ValueStatus AppendField(std::string_view part, std::size_t width, int min, int max, std::string& out) {
   if (part.empty()) return ValueStatus::kInvalidText;
@@ -142,11 +151,7 @@ ValueStatus FormatDateStruct(const DATE_STRUCT& date, std::string& out) {
   out.clear();
   if (!InRange(date.year, kYear) || !InRange(date.month, kMonth) || !InRange(date.day, kDay))
     return ValueStatus::kDatetimeOverflow;
-  AppendPadded(out, static_cast<unsigned long>(date.year), 4);
-  out.push_back('-');
-  AppendPadded(out, date.month, 2);
-  out.push_back('-');
-  AppendPadded(out, date.day, 2);
+  AppendJoined(out, {static_cast<unsigned long>(date.year), date.month, date.day}, {4, 2, 2}, '-');
   return ValueStatus::kOk;
 }
 
@@ -154,11 +159,7 @@ ValueStatus FormatTimeStruct(const TIME_STRUCT& time, std::string& out) {
   out.clear();
   if (!InRange(time.hour, kHour) || !InRange(time.minute, kMinute) || !InRange(time.second, kSecond))
     return ValueStatus::kDatetimeOverflow;
-  AppendPadded(out, time.hour, 2);
-  out.push_back('.');
-  AppendPadded(out, time.minute, 2);
-  out.push_back('.');
-  AppendPadded(out, time.second, 2);
+  AppendJoined(out, {time.hour, time.minute, time.second}, {2, 2, 2}, '.');
   return ValueStatus::kOk;
 }
 

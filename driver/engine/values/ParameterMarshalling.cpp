@@ -63,6 +63,19 @@ ValueStatus AppendConverted(ValueBuffer& values, const ParameterValue& p, SQLSMA
   return ValueStatus::kOk;
 }
 
+// Converts a date, time or timestamp value to the structure the SQL type takes and formats
+// it as the host's text.
+template <class Struct>
+ValueStatus FormatAsHostText(const ParameterValue& p, SQLSMALLINT structCType,
+                             ValueStatus (*format)(const Struct&, std::string&), std::string& host) {
+  Struct value{};
+  CTarget target;
+  target.cType = structCType;
+  target.buffer = &value;
+  const ValueStatus status = ConvertCValue(p.cType, p.value, p.lengthOrIndicator, target).status;
+  return status == ValueStatus::kOk ? format(value, host) : status;
+}
+
 }  // namespace
 
 ValueStatus MarshalParameterValue(ValueBuffer& values, const ParameterValue& p, std::int16_t& entryLength) {
@@ -118,32 +131,12 @@ ValueStatus MarshalDateTimeParameter(ValueBuffer& values, const ParameterValue& 
       default: return ValueStatus::kNotConvertible;
     }
   } else if (p.cType == SQL_C_DATE || p.cType == SQL_C_TIME || p.cType == SQL_C_TIMESTAMP) {
-    CTarget target;
     switch (p.sqlType) {
-      case SQL_DATE: {
-        DATE_STRUCT date{};
-        target.cType = SQL_C_DATE;
-        target.buffer = &date;
-        status = ConvertCValue(p.cType, p.value, p.lengthOrIndicator, target).status;
-        if (status == ValueStatus::kOk) status = FormatDateStruct(date, host);
+      case SQL_DATE: status = FormatAsHostText<DATE_STRUCT>(p, SQL_C_DATE, FormatDateStruct, host); break;
+      case SQL_TIME: status = FormatAsHostText<TIME_STRUCT>(p, SQL_C_TIME, FormatTimeStruct, host); break;
+      case SQL_TIMESTAMP:
+        status = FormatAsHostText<TIMESTAMP_STRUCT>(p, SQL_C_TIMESTAMP, FormatTimestampStruct, host);
         break;
-      }
-      case SQL_TIME: {
-        TIME_STRUCT time{};
-        target.cType = SQL_C_TIME;
-        target.buffer = &time;
-        status = ConvertCValue(p.cType, p.value, p.lengthOrIndicator, target).status;
-        if (status == ValueStatus::kOk) status = FormatTimeStruct(time, host);
-        break;
-      }
-      case SQL_TIMESTAMP: {
-        TIMESTAMP_STRUCT ts{};
-        target.cType = SQL_C_TIMESTAMP;
-        target.buffer = &ts;
-        status = ConvertCValue(p.cType, p.value, p.lengthOrIndicator, target).status;
-        if (status == ValueStatus::kOk) status = FormatTimestampStruct(ts, host);
-        break;
-      }
       default: return ValueStatus::kNotConvertible;
     }
   }

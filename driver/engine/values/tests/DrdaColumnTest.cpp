@@ -17,9 +17,12 @@
 namespace hostvalues {
 namespace {
 
+using valuestest::Converted;
+using valuestest::ConvertInto;
 using valuestest::Ebcdic;
 using valuestest::Hex;
 using valuestest::ToHex;
+using valuestest::ValueOf;
 
 ColumnDescription Describe(std::int16_t type, std::int32_t length, std::int16_t precision = 0, std::int16_t scale = 0,
                            std::int16_t ccsid = 37) {
@@ -71,42 +74,15 @@ struct Row {
   }
 };
 
-// The outcome of one conversion into a buffer with guard bytes.
-struct Converted {
-  ValueStatus status;
-  std::vector<std::uint8_t> bytes;  // the buffer's bytes up to the length written (text: to its NUL)
-  SQLLEN length;
-  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
-};
-
 Converted Convert(const ColumnDescription& d, const std::vector<std::uint8_t>& value, SQLSMALLINT cType,
                   SQLLEN bufferLength = 64, std::size_t offset = 0) {
   Row row;
   row.Add(d, value);
   LocatedValue located;
   EXPECT_EQ(LocateDrdaColumn(row.bytes, row.ends, 1, d, located), ValueStatus::kOk);
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferLength) + 8, 0xEE);
-  SQLLEN length = -99;
-  const ConversionResult r =
-      ConvertDrdaColumn(d, located, valuestest::ToAnsi(), CTarget{cType, buffer.data(), bufferLength, &length, offset});
-  for (std::size_t i = static_cast<std::size_t>(bufferLength); i < buffer.size(); ++i)
-    EXPECT_EQ(buffer[i], 0xEE) << "written beyond the buffer";
-  Converted out{r.status, {}, length};
-  if (cType == SQL_C_CHAR) {
-    const auto nul = std::find(buffer.begin(), buffer.end(), 0);
-    out.bytes.assign(buffer.begin(), nul);
-  } else if (length > 0 && length <= bufferLength) {
-    out.bytes.assign(buffer.begin(), buffer.begin() + length);
-  }
-  return out;
-}
-
-template <class T>
-T ValueOf(const Converted& c) {
-  T v{};
-  EXPECT_EQ(c.bytes.size(), sizeof(T));
-  if (c.bytes.size() == sizeof(T)) std::memcpy(&v, c.bytes.data(), sizeof(T));
-  return v;
+  return ConvertInto(cType, bufferLength, offset, [&](const CTarget& target) {
+    return ConvertDrdaColumn(d, located, valuestest::ToAnsi(), target);
+  });
 }
 
 const std::vector<std::uint8_t> kThirtyOneNines = Hex("99 99 99 99 99 99 99 99 99 99 99 99 99 99 99 9D");

@@ -15,6 +15,7 @@ using valuestest::Hex;
 using valuestest::ToHex;
 
 struct DecodeCase {
+  bool packed;
   const char* bytes;
   int scale;
   double value;
@@ -23,46 +24,37 @@ struct DecodeCase {
   std::int32_t longValue;
 };
 
-TEST(PackedDecimal, DecodesValueTextAndIntegerPart) {
+TEST(HostDecimal, DecodesValueTextAndIntegerPart) {
   const DecodeCase cases[] = {
-      {"01 23 4D", 2, -12.34, "-12.34", -12, -12},
-      {"01 23 4D", 0, -1234, "-1234", -1234, -1234},
-      {"01 23 4C", 2, 12.34, "12.34", 12, 12},
-      {"01 23 4F", 2, 12.34, "12.34", 12, 12},
-      {"01 23 4B", 2, -12.34, "-12.34", -12, -12},
-      {"01 23 4A", 2, 12.34, "12.34", 12, 12},
-      {"00 00 0D", 2, 0, "0", 0, 0},
-      {"00 05 0C", 2, 0.5, "0.5", 0, 0},
-      {"00 00 5C", 3, 0.005, "0.005", 0, 0},
-      {"9C", 0, 9, "9", 9, 9},
-      {"12 3C", -2, 12300, "12300", 12300, 12300},
+      {true, "01 23 4D", 2, -12.34, "-12.34", -12, -12},
+      {true, "01 23 4D", 0, -1234, "-1234", -1234, -1234},
+      {true, "01 23 4C", 2, 12.34, "12.34", 12, 12},
+      {true, "01 23 4F", 2, 12.34, "12.34", 12, 12},
+      {true, "01 23 4B", 2, -12.34, "-12.34", -12, -12},
+      {true, "01 23 4A", 2, 12.34, "12.34", 12, 12},
+      {true, "00 00 0D", 2, 0, "0", 0, 0},
+      {true, "00 05 0C", 2, 0.5, "0.5", 0, 0},
+      {true, "00 00 5C", 3, 0.005, "0.005", 0, 0},
+      {true, "9C", 0, 9, "9", 9, 9},
+      {true, "12 3C", -2, 12300, "12300", 12300, 12300},
+      {false, "F1 F2 D3", 0, -123, "-123", -123, -123},
+      {false, "F1 F2 F3", 0, 123, "123", 123, 123},
+      {false, "F1 F2 C3", 0, 123, "123", 123, 123},
+      {false, "F1 F2 B3", 0, -123, "-123", -123, -123},
+      {false, "F1 F2 73", 0, -123, "-123", -123, -123},
+      {false, "F1 F2 33", 0, 123, "123", 123, 123},
+      {false, "F1 F2 D3", 2, -1.23, "-1.23", -1, -1},
+      {false, "F0 F0 F7", 1, 0.7, "0.7", 0, 0},
   };
   for (const DecodeCase& c : cases) {
-    SCOPED_TRACE(std::string(c.bytes) + " scale " + std::to_string(c.scale));
+    SCOPED_TRACE(std::string(c.packed ? "packed " : "zoned ") + c.bytes + " scale " + std::to_string(c.scale));
     const auto bytes = Hex(c.bytes);
-    EXPECT_DOUBLE_EQ(PackedToDouble(bytes, c.scale), c.value);
-    EXPECT_FLOAT_EQ(PackedToFloat(bytes, c.scale), static_cast<float>(c.value));
-    EXPECT_EQ(DecimalToText(DecodePacked(bytes, c.scale)), c.text);
-    EXPECT_EQ(PackedToShort(bytes, c.scale), c.shortValue);
-    EXPECT_EQ(PackedToLong(bytes, c.scale), c.longValue);
-  }
-}
-
-TEST(ZonedDecimal, DecodesValueTextAndIntegerPart) {
-  const DecodeCase cases[] = {
-      {"F1 F2 D3", 0, -123, "-123", -123, -123}, {"F1 F2 F3", 0, 123, "123", 123, 123},
-      {"F1 F2 C3", 0, 123, "123", 123, 123},     {"F1 F2 B3", 0, -123, "-123", -123, -123},
-      {"F1 F2 73", 0, -123, "-123", -123, -123}, {"F1 F2 33", 0, 123, "123", 123, 123},
-      {"F1 F2 D3", 2, -1.23, "-1.23", -1, -1},   {"F0 F0 F7", 1, 0.7, "0.7", 0, 0},
-  };
-  for (const DecodeCase& c : cases) {
-    SCOPED_TRACE(std::string(c.bytes) + " scale " + std::to_string(c.scale));
-    const auto bytes = Hex(c.bytes);
-    EXPECT_DOUBLE_EQ(ZonedToDouble(bytes, c.scale), c.value);
-    EXPECT_FLOAT_EQ(ZonedToFloat(bytes, c.scale), static_cast<float>(c.value));
-    EXPECT_EQ(DecimalToText(DecodeZoned(bytes, c.scale)), c.text);
-    EXPECT_EQ(ZonedToShort(bytes, c.scale), c.shortValue);
-    EXPECT_EQ(ZonedToLong(bytes, c.scale), c.longValue);
+    EXPECT_DOUBLE_EQ(c.packed ? PackedToDouble(bytes, c.scale) : ZonedToDouble(bytes, c.scale), c.value);
+    EXPECT_FLOAT_EQ(c.packed ? PackedToFloat(bytes, c.scale) : ZonedToFloat(bytes, c.scale),
+                    static_cast<float>(c.value));
+    EXPECT_EQ(DecimalToText(c.packed ? DecodePacked(bytes, c.scale) : DecodeZoned(bytes, c.scale)), c.text);
+    EXPECT_EQ(c.packed ? PackedToShort(bytes, c.scale) : ZonedToShort(bytes, c.scale), c.shortValue);
+    EXPECT_EQ(c.packed ? PackedToLong(bytes, c.scale) : ZonedToLong(bytes, c.scale), c.longValue);
   }
   EXPECT_EQ(ZonedToByte(Hex("F1 F2 D3"), 0), 123) << "the byte form ignores the sign";
   EXPECT_EQ(PackedToByte(Hex("01 2D"), 0), static_cast<std::uint8_t>(-12));

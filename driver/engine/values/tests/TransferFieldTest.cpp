@@ -15,9 +15,12 @@
 namespace hostvalues {
 namespace {
 
+using valuestest::Converted;
+using valuestest::ConvertInto;
 using valuestest::Ebcdic;
 using valuestest::Hex;
 using valuestest::ToHex;
+using valuestest::ValueOf;
 
 // A record as KTF_Fetch code 3 hands it back, built from field descriptions and values.
 struct Record {
@@ -60,13 +63,6 @@ struct Record {
   }
 };
 
-struct Converted {
-  ValueStatus status;
-  std::vector<std::uint8_t> bytes;
-  SQLLEN length;
-  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
-};
-
 // Locates, prepares once and converts field 1 of a one-field record.
 Converted Convert(std::uint8_t code, std::int32_t length, const std::vector<std::uint8_t>& value, SQLSMALLINT cType,
                   std::int32_t scale = 0, SQLLEN bufferLength = 64, bool varying = false) {
@@ -76,27 +72,9 @@ Converted Convert(std::uint8_t code, std::int32_t length, const std::vector<std:
   LocatedField field;
   EXPECT_EQ(LocateTransferField(bytes, record.Length(), 1, 1, record.layouts[0], field), ValueStatus::kOk);
   PrepareTransferField(code, field.bytes);
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferLength) + 8, 0xEE);
-  SQLLEN written = -99;
-  const ConversionResult r = ConvertTransferField(record.layouts[0], field, valuestest::ToAnsi(),
-                                                  CTarget{cType, buffer.data(), bufferLength, &written, 0});
-  for (std::size_t i = static_cast<std::size_t>(bufferLength); i < buffer.size(); ++i)
-    EXPECT_EQ(buffer[i], 0xEE) << "written beyond the buffer";
-  Converted out{r.status, {}, written};
-  if (cType == SQL_C_CHAR) {
-    out.bytes.assign(buffer.begin(), std::find(buffer.begin(), buffer.end(), 0));
-  } else if (written > 0 && written <= bufferLength) {
-    out.bytes.assign(buffer.begin(), buffer.begin() + written);
-  }
-  return out;
-}
-
-template <class T>
-T ValueOf(const Converted& c) {
-  T v{};
-  EXPECT_EQ(c.bytes.size(), sizeof(T));
-  if (c.bytes.size() == sizeof(T)) std::memcpy(&v, c.bytes.data(), sizeof(T));
-  return v;
+  return ConvertInto(cType, bufferLength, 0, [&](const CTarget& target) {
+    return ConvertTransferField(record.layouts[0], field, valuestest::ToAnsi(), target);
+  });
 }
 
 TEST(LocateTransferField, OffsetsFollowTheDescription) {
@@ -158,21 +136,25 @@ TEST(LocateTransferField, RefusesLayoutsOutsideTheRecord) {
 }
 
 TEST(PrepareTransferField, NormalisesNumbersOnlyAndOnceGivesStableReads) {
-  auto bin = Hex("12 34");
-  PrepareTransferField(xfercode::kBin, bin);
-  EXPECT_EQ(ToHex(bin), "34 12");
-  auto odd = Hex("01 02 03");
-  PrepareTransferField(xfercode::kBin, odd);
-  EXPECT_EQ(ToHex(odd), "01 02 03");
-  auto zoned = Hex("F1 D2");
-  PrepareTransferField(xfercode::kZoned, zoned);
-  EXPECT_EQ(ToHex(zoned), "F1 72");
-  auto packed = Hex("01 2D");
-  PrepareTransferField(xfercode::kPacked, packed);
-  EXPECT_EQ(ToHex(packed), "01 2B");
-  auto text = Ebcdic("AB");
-  PrepareTransferField(xfercode::kChar, text);
-  EXPECT_EQ(text, Ebcdic("AB")) << "text is translated as it is copied out";
+  struct Case {
+    std::uint8_t code;
+    std::vector<std::uint8_t> before;
+    std::vector<std::uint8_t> after;
+  };
+  const Case cases[] = {
+      {xfercode::kBin, Hex("12 34"), Hex("34 12")},
+      {xfercode::kBin, Hex("01 02 03 04"), Hex("04 03 02 01")},
+      {xfercode::kBin, Hex("01 02 03"), Hex("01 02 03")},  // no BIN of that length
+      {xfercode::kZoned, Hex("F1 D2"), Hex("F1 72")},
+      {xfercode::kPacked, Hex("01 2D"), Hex("01 2B")},
+      {xfercode::kChar, Ebcdic("AB"), Ebcdic("AB")},  // text is translated as it is copied out
+      {xfercode::kDate, Ebcdic("1996-07-04"), Ebcdic("1996-07-04")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes = c.before;
+    PrepareTransferField(c.code, bytes);
+    EXPECT_EQ(ToHex(bytes), ToHex(c.after)) << +c.code << " " << ToHex(c.before);
+  }
 
   // The same field read twice in one record gives the same value.
   Record record;

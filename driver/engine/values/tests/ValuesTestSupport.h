@@ -1,8 +1,14 @@
-// Helpers of the value routines' tests: byte strings written in hex, and EBCDIC text through
-// the host code page the test host uses (037).
+// Helpers of the value routines' tests: byte strings written in hex, EBCDIC text through the
+// host code page the test host uses (037), and application buffers with guard bytes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <sqlext.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -10,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/engine/values/CTarget.h"
 #include "driver/engine/values/CopyOut.h"
 #include "platform/CodePage.h"
 
@@ -53,5 +60,40 @@ inline std::vector<std::uint8_t> Ebcdic(std::string_view text) {
 }
 
 inline hostvalues::TextTranslator ToAnsi() { return hostvalues::TableTranslator(EbcdicToAnsiTable()); }
+
+// What a conversion left in an application buffer: the bytes up to the length written (a
+// text up to its NUL), and the length output.
+struct Converted {
+  hostvalues::ValueStatus status;
+  std::vector<std::uint8_t> bytes;
+  SQLLEN length;
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
+};
+
+// Runs convert on a target of bufferLength bytes followed by guard bytes that must stay.
+template <class Convert>
+Converted ConvertInto(SQLSMALLINT cType, SQLLEN bufferLength, std::size_t offset, Convert convert) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferLength) + 8, 0xEE);
+  SQLLEN length = -99;
+  const hostvalues::ConversionResult r =
+      convert(hostvalues::CTarget{cType, buffer.data(), bufferLength, &length, offset});
+  for (std::size_t i = static_cast<std::size_t>(bufferLength); i < buffer.size(); ++i)
+    EXPECT_EQ(buffer[i], 0xEE) << "written beyond the buffer";
+  Converted out{r.status, {}, length};
+  if (cType == SQL_C_CHAR) {
+    out.bytes.assign(buffer.begin(), std::find(buffer.begin(), buffer.end(), 0));
+  } else if (length > 0 && length <= bufferLength) {
+    out.bytes.assign(buffer.begin(), buffer.begin() + length);
+  }
+  return out;
+}
+
+template <class T>
+T ValueOf(const Converted& c) {
+  T v{};
+  EXPECT_EQ(c.bytes.size(), sizeof(T));
+  if (c.bytes.size() == sizeof(T)) std::memcpy(&v, c.bytes.data(), sizeof(T));
+  return v;
+}
 
 }  // namespace valuestest
