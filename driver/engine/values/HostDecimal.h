@@ -1,0 +1,73 @@
+// The host's decimal forms: packed decimal (two digits per byte, the sign in the low nibble of
+// the last byte; B or D negative) and zoned decimal (one digit per byte in the low nibble, the
+// sign in the zone of the last byte; 7, B or D negative). Decoding into digits, the decoders to
+// C numbers, the in-place normalisers of a transfer record, and zoned identifiers as text.
+//
+// The decoders do not check that a nibble is a digit; HostDecimal::AllDigitsValid tells the
+// callers that need it. The last digit has the weight 10^-scale; scales are those of host
+// fields (at most kMaxHostScale either way), so that the text of a value stays bounded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hostvalues {
+
+inline constexpr int kMaxHostScale = 32767;
+
+struct HostDecimal {
+  bool negative = false;
+  std::vector<std::uint8_t> digits;  // most significant first, as decoded
+  int scale = 0;
+
+  bool AllDigitsValid() const;
+  bool IsZero() const;
+};
+
+HostDecimal DecodePacked(std::span<const std::uint8_t> bytes, int scale);
+HostDecimal DecodeZoned(std::span<const std::uint8_t> bytes, int scale);
+
+// The integer part (fraction digits dropped, toward zero); null when it does not fit 64 bits
+// or a digit is not 0-9.
+std::optional<std::int64_t> IntegerPart(const HostDecimal& value);
+
+// The value as decimal text: "-" for a negative non-zero value, the integer digits without
+// leading zeros ("0" when there are none), then "." and the fraction digits up to the last one
+// that is not 0. The digits must be valid.
+std::string DecimalToText(const HostDecimal& value);
+
+// The value correctly rounded to a double or a float (overflow gives infinity, underflow 0).
+double DecimalToDouble(const HostDecimal& value);
+float DecimalToFloat(const HostDecimal& value);
+
+// The decoders of the host forms (n = bytes.size(), s = scale). The integer forms give the
+// integer part of the value and keep its low 8, 16 or 32 bits; ZonedToByte ignores the sign.
+std::uint8_t ZonedToByte(std::span<const std::uint8_t> bytes, int scale);
+std::int16_t ZonedToShort(std::span<const std::uint8_t> bytes, int scale);
+std::int32_t ZonedToLong(std::span<const std::uint8_t> bytes, int scale);
+float ZonedToFloat(std::span<const std::uint8_t> bytes, int scale);
+double ZonedToDouble(std::span<const std::uint8_t> bytes, int scale);
+std::uint8_t PackedToByte(std::span<const std::uint8_t> bytes, int scale);
+std::int16_t PackedToShort(std::span<const std::uint8_t> bytes, int scale);
+std::int32_t PackedToLong(std::span<const std::uint8_t> bytes, int scale);
+float PackedToFloat(std::span<const std::uint8_t> bytes, int scale);
+double PackedToDouble(std::span<const std::uint8_t> bytes, int scale);
+
+// In-place normalisers of a transfer field. FixZonedSign gives the last byte the zone 7 when
+// its zone was negative (7, B or D), else 3; FixPackedSign gives it the sign nibble B when the
+// sign was negative (B or D), else 3. Both keep the digit and give the same result when
+// applied again.
+void SwapLongBytes(std::span<std::uint8_t, 4> bytes);
+void SwapShortBytes(std::span<std::uint8_t, 2> bytes);
+void FixZonedSign(std::span<std::uint8_t> bytes);
+void FixPackedSign(std::span<std::uint8_t> bytes);
+
+// A zoned identifier as text: each byte's low nibble as a character, leading '0' characters
+// skipped ("0" when all are '0'), "-" first when the last zone is B or D.
+std::string ZonedToText(std::span<const std::uint8_t> bytes);
+
+}  // namespace hostvalues
