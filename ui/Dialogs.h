@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/DialogTemplate.h"
 #include "ui/WinUser.h"
@@ -24,8 +25,7 @@ namespace ui {
 
 // Runs a modal dialog: WM_INITDIALOG (lParam = initParam), then WM_COMMAND notifications until the
 // procedure calls EndDialog. Answers EndDialog's result, or -1 when no window can be shown.
-DVUI_API INT_PTR DialogBoxParam(const DialogTemplate& dialog, HWND owner, DLGPROC procedure,
-                                LPARAM initParam);
+DVUI_API INT_PTR DialogBoxParam(const DialogTemplate& dialog, HWND owner, DLGPROC procedure, LPARAM initParam);
 inline INT_PTR DialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC procedure) {
   return DialogBoxParam(dialog, owner, procedure, 0);
 }
@@ -61,8 +61,7 @@ DVUI_API HWND GetFocus();
 // Control messages (the CB_, LB_, EM_, BM_ and WM_ text messages of WinUser.h). A message sent to
 // a dialog goes to its procedure.
 DVUI_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-DVUI_API LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam,
-                                    LPARAM lParam);
+DVUI_API LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Window data: GWLP_USERDATA and DWLP_USER hold one value each; DWLP_MSGRESULT the message result.
 DVUI_API LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
@@ -83,6 +82,9 @@ DVUI_API RECT CenteredDialogRect(const RECT& parentClient, const RECT& dialog, c
 // A message box: answers IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE, or 0 when no
 // window can be shown. The owner may be null or a foreign handle.
 DVUI_API int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// A message box that is never lost: MessageBox, and when no window can show the box (0), its
+// caption and text on one line of standard error. Answers what MessageBox answered.
+DVUI_API int MessageBoxOrStderr(HWND owner, std::string_view text, std::string_view caption, UINT type);
 
 // A save-as file dialog (the class library's file dialog in save mode).
 struct SaveFileRequest {

@@ -5,11 +5,10 @@
 #include "driver/api/Connection.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 
 CEnvironment::CEnvironment(CHandleRegistry& registry, CDriverEngine& engine) : registry_(registry) {
-  error_.Reset();
   data_ = CEngineDataPtr<CEnvironmentData>(engine, engine.CreateEnvironmentData(*this));
 }
 
@@ -21,7 +20,7 @@ CEnvironment::~CEnvironment() {
 }
 
 void CEnvironment::AllocConnect(SQLHDBC* phdbc) {
-  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  PostPending();
   if (phdbc == nullptr) {
     PostError(strings::kStateS1009, 0, strings::kMsgInvalidArgumentValue);
     throw CODBCException(SQL_ERROR);
@@ -50,7 +49,7 @@ void CEnvironment::FreeConnect(SQLHDBC hdbc) {
 }
 
 void CEnvironment::Transact(SQLUSMALLINT fType) {
-  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  PostPending();
   CGetInfo* info = registry_.GetInfoStore();
   if (info == nullptr) {
     PostError(strings::kStateS1000, 0, strings::kMsgGenericError);

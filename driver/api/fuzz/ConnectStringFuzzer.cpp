@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 #include "driver/api/TraceMasking.h"
 
 namespace {
