@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@ class CTestEngine : public CHostEngine {
                     connection.Server()});
     connection.SetData({});
     connection.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(connection)));
+    if (connectThrows) std::rethrow_exception(connectThrows);
     if (failConnect || (!rejectPassword.empty() && connection.Password() == rejectPassword)) {
       connection.PostError(strings::kStateS1000, failNative, strings::kNoMessage);
       throw CODBCException(SQL_ERROR);
@@ -72,7 +74,8 @@ class CTestEngine : public CHostEngine {
   }
 
   bool failConnect = false;
-  std::string rejectPassword;  // a connect with this password fails
+  std::exception_ptr connectThrows;  // a connect ends by this exception
+  std::string rejectPassword;        // a connect with this password fails
   SQLINTEGER failNative = -1;
   bool failClose = false;
   std::string libraries = "{QGPL,QIWS}";
