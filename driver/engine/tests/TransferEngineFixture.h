@@ -13,7 +13,7 @@
 
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/tests/FakeHandleViews.h"
-#include "driver/engine/tests/FakeTransfer.h"
+#include "tests/support/FakeTransfer.h"
 #include "platform/Directories.h"
 #include "tests/support/OdbcConfig.h"
 #include "tests/support/TestEnvironment.h"

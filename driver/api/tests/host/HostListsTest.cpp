@@ -12,7 +12,7 @@
 #include "driver/api/DriverApp.h"
 #include "driver/api/tests/InProcessDriver.h"
 #include "driver/engine/ConnectDialog.h"
-#include "driver/engine/tests/FakeTransfer.h"
+#include "tests/support/FakeTransfer.h"
 #include "platform/Directories.h"
 #include "tests/support/DriverHostFixture.h"
 #include "ui/Script.h"
