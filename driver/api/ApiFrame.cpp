@@ -125,35 +125,32 @@ SQLRETURN RunApiCall(const CApiCall& call, void* handle, FunctionRef<SQLRETURN()
   return rc;
 }
 
-SQLRETURN RunOnEnvironment(const CApiCall& call, SQLHENV henv, FunctionRef<SQLRETURN(CEnvironment&)> core) {
-  CEnvironment* environment = nullptr;
+namespace {
+
+// The frame with a registry lookup as the handle check, the object found going to the core.
+template <class Object>
+SQLRETURN RunOnObject(const CApiCall& call, void* handle, Object* (CHandleRegistry::*find)(const void*) const,
+                      FunctionRef<SQLRETURN(Object&)> core) {
+  Object* object = nullptr;
   return RunApiCall(
-      call, henv,
+      call, handle,
       [&] {
-        environment = Registry().FindEnvironment(henv);
-        return environment ? SQL_SUCCESS : SQL_INVALID_HANDLE;
+        object = (Registry().*find)(handle);
+        return object ? SQL_SUCCESS : SQL_INVALID_HANDLE;
       },
-      [&] { return core(*environment); }, [&] { return Registry().FindEnvironment(henv); });
+      [&] { return core(*object); }, [&]() -> CDiagnosticTarget* { return (Registry().*find)(handle); });
+}
+
+}  // namespace
+
+SQLRETURN RunOnEnvironment(const CApiCall& call, SQLHENV henv, FunctionRef<SQLRETURN(CEnvironment&)> core) {
+  return RunOnObject(call, henv, &CHandleRegistry::FindEnvironment, core);
 }
 
 SQLRETURN RunOnConnection(const CApiCall& call, SQLHDBC hdbc, FunctionRef<SQLRETURN(CConnection&)> core) {
-  CConnection* connection = nullptr;
-  return RunApiCall(
-      call, hdbc,
-      [&] {
-        connection = Registry().FindConnection(hdbc);
-        return connection ? SQL_SUCCESS : SQL_INVALID_HANDLE;
-      },
-      [&] { return core(*connection); }, [&] { return Registry().FindConnection(hdbc); });
+  return RunOnObject(call, hdbc, &CHandleRegistry::FindConnection, core);
 }
 
 SQLRETURN RunOnStatement(const CApiCall& call, SQLHSTMT hstmt, FunctionRef<SQLRETURN(CStatement&)> core) {
-  CStatement* statement = nullptr;
-  return RunApiCall(
-      call, hstmt,
-      [&] {
-        statement = Registry().FindStatement(hstmt);
-        return statement ? SQL_SUCCESS : SQL_INVALID_HANDLE;
-      },
-      [&] { return core(*statement); }, [&] { return Registry().FindStatement(hstmt); });
+  return RunOnObject(call, hstmt, &CHandleRegistry::FindStatement, core);
 }

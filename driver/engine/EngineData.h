@@ -8,15 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/base/AccessPath.h"
 #include "driver/engine/HandleViews.h"
-
-// How a statement reaches the host.
-enum class AccessPath : std::int16_t {
-  Automatic = 0,
-  Drda = 1,
-  Transfer = 2,
-  RemoteSql = 3,  // never produced: the remote-SQL interface is not available
-};
 
 class CEnvironmentData {
  public:

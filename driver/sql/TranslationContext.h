@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/TraceLibrary.h"
+#include "driver/base/AccessPath.h"
 #include "driver/base/Bindings.h"
 #include "driver/base/DiagnosticTarget.h"
 
@@ -21,12 +22,12 @@ class CTranslationBuffer;
 // The trace library's DownloadFile.
 using DownloadFileFunction = decltype(&DownloadFile);
 
-// Access paths (AccessPath).
+// The access paths (AccessPath) as the translator's numbers.
 namespace access_path {
-inline constexpr SQLSMALLINT kAutomatic = 0;
-inline constexpr SQLSMALLINT kDrda = 1;
-inline constexpr SQLSMALLINT kTransfer = 2;
-inline constexpr SQLSMALLINT kRemoteSql = 3;
+inline constexpr SQLSMALLINT kAutomatic = static_cast<SQLSMALLINT>(AccessPath::Automatic);
+inline constexpr SQLSMALLINT kDrda = static_cast<SQLSMALLINT>(AccessPath::Drda);
+inline constexpr SQLSMALLINT kTransfer = static_cast<SQLSMALLINT>(AccessPath::Transfer);
+inline constexpr SQLSMALLINT kRemoteSql = static_cast<SQLSMALLINT>(AccessPath::RemoteSql);
 }  // namespace access_path
 
 class CTranslationContext {
