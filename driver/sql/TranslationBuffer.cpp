@@ -16,7 +16,8 @@ bool IsModifyingKind(SQLSMALLINT kind) { return (kind >= 2 && kind <= 14) || (ki
 
 bool IsDrdaLikePath(SQLSMALLINT path) { return path == access_path::kDrda || path == access_path::kRemoteSql; }
 
-std::string_view TrimBlanks(std::string_view text) {
+// The text without the spaces at both ends (a tab is part of the text).
+std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') {
     text.remove_prefix(1);
   }
@@ -341,7 +342,7 @@ bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
     return false;
   }
   std::string literal;
-  return SubstituteParameter(state.ctx, literal) && TrimBlanks(literal) == "NULL";
+  return SubstituteParameter(state.ctx, literal) && TrimSpaces(literal) == "NULL";
 }
 
 void CTranslationBuffer::DoEquals(ReplayState& state, const program::Item&) {
