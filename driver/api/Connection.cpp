@@ -339,8 +339,7 @@ SQLRETURN CConnection::FreeStatement(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
     case SQL_UNBIND: statement.UnbindColumns(); break;
     case SQL_RESET_PARAMS: statement.ResetParams(); break;
     default:
-      statement.PostError(strings::kStateS1C00, 0, strings::kMsgOptionTypeOutOfRange);
-      throw CODBCException(SQL_ERROR);
+      statement.Fail(strings::kStateS1C00, strings::kMsgOptionTypeOutOfRange);
   }
   statement.ClearError();
   return SQL_SUCCESS;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "driver/api/Connection.h"
-#include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
 
 namespace {
@@ -212,11 +211,6 @@ bool IsExported(SQLUSMALLINT f) {
   return std::find(std::begin(kExported), std::end(kExported), f) != std::end(kExported);
 }
 
-[[noreturn]] void Fail(CConnection& connection, int stateId, int messageId) {
-  connection.PostError(stateId, 0, messageId);
-  throw CODBCException(SQL_ERROR);
-}
-
 }  // namespace
 
 CGetInfo::CGetInfo() {
@@ -280,9 +274,9 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
                                  SQLSMALLINT cbInfoValueMax, SQLSMALLINT* pcbInfoValue) const {
   if (connection != nullptr) {
     connection->PostPending();
-    if (cbInfoValueMax < 0) Fail(*connection, strings::kStateS1090, strings::kMsgInvalidStringLength);
+    if (cbInfoValueMax < 0) connection->Fail(strings::kStateS1090, strings::kMsgInvalidStringLength);
     if (!connection->IsConnected() && fInfoType != SQL_ODBC_VER)
-      Fail(*connection, strings::kState08003, strings::kMsgConnectionNotOpen);
+      connection->Fail(strings::kState08003, strings::kMsgConnectionNotOpen);
   } else if (cbInfoValueMax < 0) {
     return SQL_SUCCESS;
   }
@@ -290,7 +284,7 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
   const Answer* answer = Find(connection, fInfoType, fromConnection);
   if (answer == nullptr) {
     if (connection == nullptr) return SQL_SUCCESS;
-    Fail(*connection, strings::kStateS1096, strings::kMsgInformationTypeOutOfRange);
+    connection->Fail(strings::kStateS1096, strings::kMsgInformationTypeOutOfRange);
   }
 
   bool truncated = false;
@@ -344,13 +338,13 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
 std::span<const SQLUSMALLINT> ExportedFunctions() { return kExported; }
 
 void GetFunctions(CConnection& connection, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
-  if (!connection.IsConnected()) Fail(connection, strings::kStateS1010, strings::kMsgFunctionSequenceError);
-  if (pfExists == nullptr) Fail(connection, strings::kStateS1009, strings::kMsgInvalidArgumentValue);
+  if (!connection.IsConnected()) connection.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  if (pfExists == nullptr) connection.Fail(strings::kStateS1009, strings::kMsgInvalidArgumentValue);
   if (fFunction == SQL_API_ALL_FUNCTIONS) {
     std::fill_n(pfExists, 100, static_cast<SQLUSMALLINT>(SQL_FALSE));
     for (SQLUSMALLINT f : kExported) pfExists[f] = SQL_TRUE;
     return;
   }
   *pfExists = IsExported(fFunction) ? SQL_TRUE : SQL_FALSE;
-  if (!IsFunctionNumber(fFunction)) Fail(connection, strings::kStateS1095, strings::kMsgFunctionTypeOutOfRange);
+  if (!IsFunctionNumber(fFunction)) connection.Fail(strings::kStateS1095, strings::kMsgFunctionTypeOutOfRange);
 }

@@ -63,8 +63,7 @@ void CHandleRegistry::FreeEnv(SQLHENV henv) {
     environment = it->second.environment.get();
   }
   if (environment->HasConnections()) {
-    environment->PostError(strings::kStateS1010, 0, strings::kMsgFunctionSequenceError);
-    throw CODBCException(SQL_ERROR);
+    environment->Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
   }
   std::unique_ptr<CEnvironment> doomed;
   bool emptyNow = false;
