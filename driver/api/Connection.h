@@ -1,5 +1,5 @@
 // The object behind an HDBC: the connection's identity, its options, its statements and the
-// engine's data for it.
+// engine's data for it. It is the connection as the engine views it (CConnectionView).
 #pragma once
 
 #include <sql.h>

@@ -1,4 +1,5 @@
-// The object behind an HENV: owns its connections and its engine data.
+// The object behind an HENV: owns its connections and its engine data. It is the environment as
+// the engine views it (CEnvironmentView).
 #pragma once
 
 #include <sql.h>

@@ -1,5 +1,6 @@
 // The object behind an HSTMT: what the application told the statement (text, options, cursor
-// name, bindings), what translation derived from the text, and the progress of its result.
+// name, bindings), what translation derived from the text, and the progress of its result. It
+// is the statement as the engine views it (CStatementView).
 #pragma once
 
 #include <sql.h>
