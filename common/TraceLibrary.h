@@ -7,7 +7,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#define DVODBE32_API extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
+
+#define DVODBE32_API DV_EXPORT_C
 
 // Handle kinds of IsTraceOn.
 inline constexpr int kTraceHandleConnection = 1;

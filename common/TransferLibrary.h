@@ -1,5 +1,6 @@
 // The entry points of the file-transfer library (libvqxfer32.so, "VQXFER32.DLL") that the
-// driver binds by name. Every entry point returns an unsigned 16-bit result.
+// driver and the settings program bind by name (common/HostLibraryBindings.h). Every entry
+// point returns an unsigned 16-bit result; codes are unsigned 16-bit.
 //
 //   KTF_Request(provider kind, LU alias, server, user id, password, request code, text, code
 //               page, buffer length, request handle out)
@@ -10,10 +11,11 @@
 //       any other value failure.
 //   KTF_Fetch(request handle, fetch code, record out, lengths out)
 //       code 2 the next field description, 3 the next data record, 8 the last failure's
-//       message text. The lengths out point to 16-bit lengths: the record's, or for a record of
-//       an EXTRACT reply one per field (at least three), none longer than the record. Record
-//       and lengths stay valid until the next call on the request. Results: 0 a record, 9 no
-//       more records, other values failure.
+//       message text. lengths out receives a pointer to an array of at least three 16-bit
+//       lengths that the request owns: [0] the record's length, or for a record of an EXTRACT
+//       reply one length per field; none longer than the record. Record and lengths stay valid
+//       until the next call on the request. Results: 0 a record, 9 no more records, other
+//       values failure.
 //   KTF_EbcdicToAnsi(request handle, destination, source, length)
 //       translates length bytes from the host's code page to ANSI; destination may be source.
 #pragma once
@@ -23,11 +25,10 @@
 extern "C" {
 
 std::uint16_t KTF_Request(std::uint16_t providerKind, const char* luAlias, const char* server, const char* userId,
-                          const char* password, std::uint16_t requestCode, const char* text,
-                          std::uint16_t codePage, std::uint16_t bufferLength, std::int32_t* handle);
+                          const char* password, std::uint16_t requestCode, const char* text, std::uint16_t codePage,
+                          std::uint16_t bufferLength, std::int32_t* handle);
 std::uint16_t KTF_Fetch(std::int32_t handle, std::uint16_t fetchCode, char** record, std::uint16_t** lengths);
-std::uint16_t KTF_EbcdicToAnsi(std::int32_t handle, char* destination, const char* source,
-                               std::uint16_t length);
+std::uint16_t KTF_EbcdicToAnsi(std::int32_t handle, char* destination, const char* source, std::uint16_t length);
 
 }  // extern "C"
 

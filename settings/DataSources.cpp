@@ -2,9 +2,9 @@
 
 #include <sql.h>
 #include <sqlext.h>
-#include <strings.h>
 
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "platform/Profile.h"
 #include "settings/SettingsStrings.h"
 
@@ -14,10 +14,6 @@ namespace {
 // Larger than the 80 characters of the records, so that a name that does not fit is seen whole
 // and never mistaken for another source's.
 constexpr SQLSMALLINT kNameBuffer = 256;
-
-bool SameSection(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -49,9 +45,9 @@ DataSourceListing ListDriverDataSources() {
 
 bool IsKnownSection(std::string_view section, const std::vector<std::string>& dataSources) {
   for (std::string_view fixed : {names::kGlobalTraceSection, names::kDrdaTraceSection, names::kTransferTraceSection})
-    if (SameSection(section, fixed)) return true;
+    if (platform::EqualIgnoringCase(section, fixed)) return true;
   for (const auto& source : dataSources)
-    if (SameSection(section, source)) return true;
+    if (platform::EqualIgnoringCase(section, source)) return true;
   return false;
 }
 

@@ -101,7 +101,8 @@ class CSettingsApp {
   void RebuildDataSourceTable();
   const std::vector<std::string>& DataSources() const { return dataSources_.names; }
 
-  // Creates the lock and the three exchange areas, each cleared (the start-up's steps 2 and 6).
+  // Creates the lock and the three exchange areas, each cleared; InitInstance does it before the
+  // switches of VQ400.INI are published in them.
   void CreateExchangeObjects();
   void ReleaseExchangeObjects();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "settings/ConnectionTestText.h"
 #include "settings/DataSources.h"
 #include "settings/SettingsApp.h"
@@ -22,12 +23,6 @@ namespace {
 using ui::ControlKind;
 
 constexpr int kOdbcIniBuffer = 128;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 std::string OdbcIniValue(const std::string& dataSource, std::string_view key) {
   char buffer[kOdbcIniBuffer] = {};
@@ -76,7 +71,11 @@ const ui::DialogTemplate& CTestDialog::Template() {
       181,
       {
           {ControlKind::Label, -1, "Data Source Name", {7, 9, 62, 8}, 0},
-          {ControlKind::ComboBox, kTestDataSourceCombo, "", {72, 7, 130, 80}, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+          {ControlKind::ComboBox,
+           kTestDataSourceCombo,
+           "",
+           {72, 7, 130, 80},
+           CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
           {ControlKind::Label, -1, "User ID", {7, 26, 62, 8}, 0},
           {ControlKind::Edit, kTestUserEdit, "", {72, 24, 80, 12}, WS_TABSTOP},
           {ControlKind::Label, -1, "Password", {7, 43, 62, 8}, 0},
@@ -84,7 +83,10 @@ const ui::DialogTemplate& CTestDialog::Template() {
           {ControlKind::Button, kStartTestButton, "Start Test", {220, 7, 55, 14}, BS_DEFPUSHBUTTON | WS_TABSTOP},
           {ControlKind::Button, kSaveOnFileButton, "Save On File", {220, 24, 55, 14}, WS_TABSTOP},
           {ControlKind::Button, kTestCloseButton, "Close", {220, 41, 55, 14}, WS_TABSTOP},
-          {ControlKind::Edit, kTestLogEdit, "", {7, 60, 268, 114},
+          {ControlKind::Edit,
+           kTestLogEdit,
+           "",
+           {7, 60, 268, 114},
            ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP},
       }};
   return kTemplate;
@@ -139,8 +141,8 @@ void CTestDialog::FillDataSourceCombo() {
 
 void CTestDialog::OnStartTest() {
   ui::EnableWindow(ui::GetDlgItem(dialog_, kStartTestButton), FALSE);
-  userId_ = Upper(ui::GetDlgItemString(dialog_, kTestUserEdit));
-  password_ = Upper(ui::GetDlgItemString(dialog_, kTestPasswordEdit));
+  userId_ = platform::AsciiUpperCopy(ui::GetDlgItemString(dialog_, kTestUserEdit));
+  password_ = platform::AsciiUpperCopy(ui::GetDlgItemString(dialog_, kTestPasswordEdit));
   dataSource_ = ui::GetDlgItemString(dialog_, kTestDataSourceCombo);
   for (int id : {kTestUserEdit, kTestPasswordEdit, kTestDataSourceCombo})
     ui::EnableWindow(ui::GetDlgItem(dialog_, id), FALSE);
@@ -192,11 +194,11 @@ bool CTestDialog::GetTransferErrorText(unsigned code, std::string& text) const {
 }
 
 bool CTestDialog::RunConnectionTest() {
-  std::string system = Upper(OdbcIniValue(dataSource_, names::kKeyServer));
-  std::string luAlias = Upper(OdbcIniValue(dataSource_, names::kKeyLuAlias));
+  std::string system = platform::AsciiUpperCopy(OdbcIniValue(dataSource_, names::kKeyServer));
+  std::string luAlias = platform::AsciiUpperCopy(OdbcIniValue(dataSource_, names::kKeyLuAlias));
   std::string appcRouter = OdbcIniValue(dataSource_, names::kKeyAppcRouter);
-  std::string database = Upper(OdbcIniValue(dataSource_, names::kKeyDatabase));
-  std::string rdbName = Upper(OdbcIniValue(dataSource_, names::kKeyRdbName));
+  std::string database = platform::AsciiUpperCopy(OdbcIniValue(dataSource_, names::kKeyDatabase));
+  std::string rdbName = platform::AsciiUpperCopy(OdbcIniValue(dataSource_, names::kKeyRdbName));
   std::string collection = TrimLibraryList(database);
 
   int kind = ProviderKindOfRouterType(RouterTypeOf(appcRouter));
@@ -264,18 +266,18 @@ bool CTestDialog::RunConnectionTest() {
 std::uint16_t CTestDialog::RunTransferTest(CTestLibraries& libraries, int providerKind, const std::string& system,
                                            const std::string& luAlias, const char* request) {
   CWaitCursor wait;
-  auto kind = static_cast<std::int16_t>(providerKind);
+  auto kind = static_cast<std::uint16_t>(providerKind);
   std::int32_t handle = 0;
-  std::uint16_t result = libraries.KtfRequest(kind, luAlias.c_str(), system.c_str(), userId_.c_str(), password_.c_str(),
-                                              kTransferOpen, request, kTestCcsid, BufferLengthFor(providerKind), &handle);
+  std::uint16_t result =
+      libraries.KtfRequest(kind, luAlias.c_str(), system.c_str(), userId_.c_str(), password_.c_str(), xferlib::kOpen,
+                           request, kTestCcsid, BufferLengthFor(providerKind), &handle);
   if (result != 0) return result;
   char* record = nullptr;
-  std::uint16_t length = 0;
-  while ((result = libraries.KtfFetch(handle, kFetchRecord, &record, &length)) == 0) {
-  }
-  if (result == kFetchNoMoreData) result = 0;
+  std::uint16_t* lengths = nullptr;
+  while ((result = libraries.KtfFetch(handle, xferlib::kFetchRecord, &record, &lengths)) == 0) {}
+  if (result == xferlib::kNoMoreRecords) result = 0;
   std::uint16_t ended = libraries.KtfRequest(kind, luAlias.c_str(), system.c_str(), userId_.c_str(), password_.c_str(),
-                                             kTransferEnd, request, kTestCcsid, 0, &handle);
+                                             xferlib::kEnd, request, kTestCcsid, 0, &handle);
   return result != 0 ? result : ended;
 }
 
@@ -290,9 +292,9 @@ std::uint16_t CTestDialog::RunDrdaTest(CTestLibraries& libraries, int providerKi
     libraries.DrdaErrorMsg(error, &length);
   };
   std::int32_t handle = 0;
-  std::uint16_t result = libraries.DrdaConnect(providerKind, luAlias.c_str(), rdbName.c_str(), system.c_str(), kTestMode,
-                                               kTestTypdefnam, collection.c_str(), kTestPackage, userId_.c_str(),
-                                               password_.c_str(), &handle, kTestCcsid, 0, queryBlockSize, 1);
+  std::uint16_t result = libraries.DrdaConnect(
+      providerKind, luAlias.c_str(), rdbName.c_str(), system.c_str(), kTestMode, kTestTypdefnam, collection.c_str(),
+      kTestPackage, userId_.c_str(), password_.c_str(), &handle, kTestCcsid, 0, queryBlockSize, 1);
   if (result != 0) {
     fetchError();
   } else {
@@ -340,7 +342,8 @@ void CTestDialog::OnSaveOnFile() {
   }
   if (error == 0) return;
   std::string message(FileErrorText(FileErrorCauseOf(error)));
-  ui::MessageBox(app_.MainWindowHandle(), message.c_str(), std::string(kFileErrorCaption).c_str(), MB_OK | MB_ICONERROR);
+  ui::MessageBox(app_.MainWindowHandle(), message.c_str(), std::string(kFileErrorCaption).c_str(),
+                 MB_OK | MB_ICONERROR);
 }
 
 }  // namespace settings

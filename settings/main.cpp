@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Export.h"
 #include "settings/SettingsApp.h"
 #include "settings/qt/MainFrame.h"
 
 // The program's one export. Nothing in the system calls it.
-extern "C" __attribute__((visibility("default"))) int DoNothing(void) { return 1; }
+DV_EXPORT_C int DoNothing(void) { return 1; }
 
 int main(int argc, char** argv) {
   bool minimized = false;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/AsciiText.h"
+#include "platform/Export.h"
 #include "setup/DataSourceWriter.h"
 #include "setup/OdbcIni.h"
 #include "setup/SetupDialog.h"
@@ -55,7 +57,7 @@ bool ConfigureDataSource(HWND parent, WORD request, LPCSTR driver, LPCSTR attrib
   params->parentWindow = parent;
   params->driver = driver ? driver : "";
   params->add = request == kAddRequest;
-  params->isDefault = EqualNoCase(params->Text(kSlotDsn), "Default");
+  params->isDefault = platform::EqualIgnoringCase(params->Text(kSlotDsn), "Default");
 
   if (parent != nullptr) {
     INT_PTR result = ui::DialogBoxParam(SetupDialogTemplate(), parent, SetupDialogProc,
@@ -76,16 +78,11 @@ bool ConfigureDataSource(HWND parent, WORD request, LPCSTR driver, LPCSTR attrib
 }  // namespace
 }  // namespace setup
 
-extern "C" {
-
-__attribute__((visibility("default"))) BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver,
-                                                              LPCSTR lpszAttributes) {
+DV_EXPORT_C BOOL INSTAPI ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver, LPCSTR lpszAttributes) {
   return setup::SetupBoundary(
       [&] { return setup::ConfigureDataSource(hwndParent, fRequest, lpszDriver, lpszAttributes); });
 }
 
-__attribute__((visibility("default"))) BOOL ConfigDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+DV_EXPORT_C BOOL ConfigDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return setup::SetupDialogProc(dialog, message, wParam, lParam);
 }
-
-}  // extern "C"

@@ -3,6 +3,7 @@
 #include <odbcinst.h>
 
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "setup/OdbcIni.h"
 #include "setup/SetupException.h"
 
@@ -30,7 +31,7 @@ void CheckValues(const SetupParams& params) {
 bool WouldReplaceAnother(const SetupParams& params) {
   const std::string& dsn = params.Text(kSlotDsn);
   if (dsn.empty()) return false;
-  bool sameSource = !params.add && !params.nameAtEntry.empty() && EqualNoCase(dsn, params.nameAtEntry);
+  bool sameSource = !params.add && !params.nameAtEntry.empty() && platform::EqualIgnoringCase(dsn, params.nameAtEntry);
   return !sameSource && odbcini::SectionExists(dsn);
 }
 
@@ -52,7 +53,7 @@ void WriteDataSource(HWND window, SetupParams& params, const WriteOptions& optio
   std::vector<std::pair<std::string, std::string>> kept;
   if (!params.add && !params.nameAtEntry.empty()) {
     for (auto& [key, value] : odbcini::ReadSection(params.nameAtEntry))
-      if (!EqualNoCase(key, "Driver")) kept.emplace_back(key, value);
+      if (!platform::EqualIgnoringCase(key, "Driver")) kept.emplace_back(key, value);
   }
 
   odbcini::WriteDataSourceName(dsn, params.driver);
@@ -119,7 +120,7 @@ void WriteDataSource(HWND window, SetupParams& params, const WriteOptions& optio
 
   // A rename: the data source under its old name goes. An add only proposed that name, which may
   // belong to another data source.
-  if (!params.add && !params.nameAtEntry.empty() && !EqualNoCase(params.nameAtEntry, dsn))
+  if (!params.add && !params.nameAtEntry.empty() && !platform::EqualIgnoringCase(params.nameAtEntry, dsn))
     odbcini::RemoveDataSourceName(params.nameAtEntry);
 }
 

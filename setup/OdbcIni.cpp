@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "setup/SetupException.h"
 #include "setup/SetupParams.h"
 #include "setup/SetupStrings.h"
@@ -59,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> ReadSection(const std::string& 
 
 bool SectionExists(std::string_view section) {
   for (const std::string& name : ReadNameList(nullptr))
-    if (EqualNoCase(name, section)) return true;
+    if (platform::EqualIgnoringCase(name, section)) return true;
   return false;
 }
 

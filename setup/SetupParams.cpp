@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/AsciiText.h"
+
 namespace setup {
 namespace {
 
@@ -32,16 +34,7 @@ constexpr KeywordEntry kKeywords[] = {
     {"SDK", kSlotSdk},
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 void SetupParams::SetText(AttributeSlot slot, std::string_view text) {
   slots[slot].text.assign(text.substr(0, kMaxValueLength));
@@ -49,7 +42,7 @@ void SetupParams::SetText(AttributeSlot slot, std::string_view text) {
 
 int FindAttributeSlot(std::string_view keyword) {
   for (const auto& entry : kKeywords)
-    if (EqualNoCase(entry.keyword, keyword)) return entry.slot;
+    if (platform::EqualIgnoringCase(entry.keyword, keyword)) return entry.slot;
   return -1;
 }
 

@@ -70,6 +70,5 @@ void ParseAttributes(std::string_view list, SetupParams& params);
 // The same for a list passed as a C pointer: it must end with its empty entry (two NULs).
 void ParseAttributes(const char* list, SetupParams& params);
 
-bool EqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace setup

@@ -52,7 +52,7 @@ struct DialogTemplate {
 };
 
 // The name of a control kind in records and script files ("edit", "combobox", ...).
-DVUI_API std::string_view ControlKindName(ControlKind kind);
-DVUI_API bool ParseControlKind(std::string_view name, ControlKind& kind);
+DV_EXPORT std::string_view ControlKindName(ControlKind kind);
+DV_EXPORT bool ParseControlKind(std::string_view name, ControlKind& kind);
 
 }  // namespace ui

@@ -38,21 +38,21 @@ struct DialogView {
     return nullptr;
   }
   // The control with that id; throws std::out_of_range when the dialog has none.
-  DVUI_API const ControlView& Control(int controlId) const;
+  DV_EXPORT const ControlView& Control(int controlId) const;
 };
 
 // The current state of an open dialog of the layer; false for any other handle.
-DVUI_API bool ViewDialog(HWND dialog, DialogView& view);
+DV_EXPORT bool ViewDialog(HWND dialog, DialogView& view);
 
 // Called each time a modal dialog has been initialised and is shown, waiting for its user (with
 // the Qt backend: from inside its event loop, once the window is visible). Null clears it.
-DVUI_API void SetDialogShownHook(std::function<void(HWND dialog)> hook);
+DV_EXPORT void SetDialogShownHook(std::function<void(HWND dialog)> hook);
 
 // The Qt widget of an open dialog (a QDialog*, or of a control its widget) under the Qt backend;
 // null otherwise.
-DVUI_API void* NativeWindow(HWND window);
+DV_EXPORT void* NativeWindow(HWND window);
 
 // Writes a PNG image of an open dialog as it is drawn (Qt backend only); false otherwise.
-DVUI_API bool SaveWindowImage(HWND dialog, const std::string& pngPath);
+DV_EXPORT bool SaveWindowImage(HWND dialog, const std::string& pngPath);
 
 }  // namespace ui

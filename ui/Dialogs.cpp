@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -25,8 +26,7 @@ Control* FirstTabStop(Dialog& dialog) {
       case ControlKind::CheckBox:
         if (c->enabled) return c.get();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return nullptr;
@@ -70,7 +70,9 @@ static bool IsKind(HWND window, WindowKind kind) {
 }
 
 Dialog* AsDialog(HWND window) { return IsKind(window, WindowKind::Dialog) ? static_cast<Dialog*>(window) : nullptr; }
-Control* AsControl(HWND window) { return IsKind(window, WindowKind::Control) ? static_cast<Control*>(window) : nullptr; }
+Control* AsControl(HWND window) {
+  return IsKind(window, WindowKind::Control) ? static_cast<Control*>(window) : nullptr;
+}
 bool IsDesktop(HWND window) { return IsKind(window, WindowKind::Desktop); }
 
 bool DisplayPresent() {
@@ -114,7 +116,8 @@ INT_PTR DialogBoxParam(const DialogTemplate& tmpl, HWND owner, DLGPROC procedure
   Backend* backend = ChooseBackend();
   if (backend == nullptr || procedure == nullptr) return -1;
   Dialog dialog(tmpl, owner, procedure, initParam);
-  dialog.rect = RECT{0, 0, DialogUnitsToPixelsX(tmpl.cx, kScriptedBaseX), DialogUnitsToPixelsY(tmpl.cy, kScriptedBaseY)};
+  dialog.rect =
+      RECT{0, 0, DialogUnitsToPixelsX(tmpl.cx, kScriptedBaseX), DialogUnitsToPixelsY(tmpl.cy, kScriptedBaseY)};
   if (!backend->Create(dialog)) return -1;
   dialog.backend = backend;
 
@@ -286,10 +289,10 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
   auto lock = LayerLock();
   Dialog* dialog = AsDialog(window);
   if (dialog == nullptr) return 0;
-  LONG_PTR* slot = index == GWLP_USERDATA ? &dialog->userData
-                   : index == DWLP_USER   ? &dialog->dialogUser
+  LONG_PTR* slot = index == GWLP_USERDATA    ? &dialog->userData
+                   : index == DWLP_USER      ? &dialog->dialogUser
                    : index == DWLP_MSGRESULT ? &dialog->messageResult
-                                          : nullptr;
+                                             : nullptr;
   if (slot == nullptr) return 0;
   LONG_PTR previous = *slot;
   *slot = value;
@@ -350,10 +353,14 @@ RECT CenteredDialogRect(const RECT& parent, const RECT& dialog, const RECT& desk
   const int height = dialog.bottom - dialog.top;
   int x = parent.left + FloorHalf((parent.right - parent.left) - width);
   int y = parent.top + FloorHalf((parent.bottom - parent.top) - height);
-  if (y + height > desktop.bottom) y = desktop.bottom - height;
-  else if (y < 0) y = 0;
-  if (x + width > desktop.right) x = desktop.right - width;
-  else if (x < 0) x = 0;
+  if (y + height > desktop.bottom)
+    y = desktop.bottom - height;
+  else if (y < 0)
+    y = 0;
+  if (x + width > desktop.right)
+    x = desktop.right - width;
+  else if (x < 0)
+    x = 0;
   return RECT{x, y, x + width, y + height};
 }
 
@@ -373,6 +380,22 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   Backend* backend = ChooseBackend();
   if (backend == nullptr) return 0;
   return backend->ShowMessageBox(AsDialog(owner), owner, text ? text : "", caption ? caption : "Error", type);
+}
+
+int MessageBoxOrStderr(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  std::string body(text), title(caption);
+  int answer = MessageBox(owner, body.c_str(), title.c_str(), type);
+  if (answer == 0) {
+    // The line breaks of a box text on one line.
+    std::string line;
+    line.reserve(body.size());
+    for (char c : body) {
+      if (c == '\r') continue;
+      line += c == '\n' ? ' ' : c;
+    }
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), line.c_str());
+  }
+  return answer;
 }
 
 std::optional<std::string> GetSaveFileName(HWND owner, const SaveFileRequest& request) {
@@ -431,7 +454,8 @@ void SetDialogShownHook(std::function<void(HWND)> hook) {
 
 void* NativeWindow(HWND window) {
   auto lock = LayerLock();
-  if (Dialog* dialog = AsDialog(window)) return dialog->backend ? dialog->backend->NativeWindow(*dialog, nullptr) : nullptr;
+  if (Dialog* dialog = AsDialog(window))
+    return dialog->backend ? dialog->backend->NativeWindow(*dialog, nullptr) : nullptr;
   if (Control* control = AsControl(window)) {
     Dialog& dialog = control->Owner();
     return dialog.backend ? dialog.backend->NativeWindow(dialog, control) : nullptr;

@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/DialogTemplate.h"
 #include "ui/WinUser.h"
@@ -24,65 +25,66 @@ namespace ui {
 
 // Runs a modal dialog: WM_INITDIALOG (lParam = initParam), then WM_COMMAND notifications until the
 // procedure calls EndDialog. Answers EndDialog's result, or -1 when no window can be shown.
-DVUI_API INT_PTR DialogBoxParam(const DialogTemplate& dialog, HWND owner, DLGPROC procedure,
-                                LPARAM initParam);
+DV_EXPORT INT_PTR DialogBoxParam(const DialogTemplate& dialog, HWND owner, DLGPROC procedure, LPARAM initParam);
 inline INT_PTR DialogBox(const DialogTemplate& dialog, HWND owner, DLGPROC procedure) {
   return DialogBoxParam(dialog, owner, procedure, 0);
 }
-DVUI_API BOOL EndDialog(HWND dialog, INT_PTR result);
+DV_EXPORT BOOL EndDialog(HWND dialog, INT_PTR result);
 
 // Windows of the layer: the dialogs it runs, their controls, and the desktop.
-DVUI_API BOOL IsWindow(HWND window);
-DVUI_API HWND GetDlgItem(HWND dialog, int controlId);
-DVUI_API int GetDlgCtrlID(HWND control);
+DV_EXPORT BOOL IsWindow(HWND window);
+DV_EXPORT HWND GetDlgItem(HWND dialog, int controlId);
+DV_EXPORT int GetDlgCtrlID(HWND control);
 // The owner of a dialog (possibly a foreign handle) or the dialog of a control.
-DVUI_API HWND GetParent(HWND window);
-DVUI_API HWND GetDesktopWindow();
+DV_EXPORT HWND GetParent(HWND window);
+DV_EXPORT HWND GetDesktopWindow();
 
 // Texts. GetDlgItemText copies at most size - 1 characters and a NUL and answers the count.
-DVUI_API UINT GetDlgItemText(HWND dialog, int controlId, char* buffer, int size);
-DVUI_API BOOL SetDlgItemText(HWND dialog, int controlId, const char* text);
-DVUI_API int GetWindowText(HWND window, char* buffer, int size);
-DVUI_API int GetWindowTextLength(HWND window);
-DVUI_API BOOL SetWindowText(HWND window, const char* text);
+DV_EXPORT UINT GetDlgItemText(HWND dialog, int controlId, char* buffer, int size);
+DV_EXPORT BOOL SetDlgItemText(HWND dialog, int controlId, const char* text);
+DV_EXPORT int GetWindowText(HWND window, char* buffer, int size);
+DV_EXPORT int GetWindowTextLength(HWND window);
+DV_EXPORT BOOL SetWindowText(HWND window, const char* text);
 // The whole text of a control, for C++ callers.
-DVUI_API std::string GetDlgItemString(HWND dialog, int controlId);
+DV_EXPORT std::string GetDlgItemString(HWND dialog, int controlId);
 
 // Check boxes.
-DVUI_API BOOL CheckDlgButton(HWND dialog, int controlId, UINT check);
-DVUI_API UINT IsDlgButtonChecked(HWND dialog, int controlId);
+DV_EXPORT BOOL CheckDlgButton(HWND dialog, int controlId, UINT check);
+DV_EXPORT UINT IsDlgButtonChecked(HWND dialog, int controlId);
 
 // State and focus.
-DVUI_API BOOL EnableWindow(HWND window, BOOL enable);
-DVUI_API BOOL IsWindowEnabled(HWND window);
-DVUI_API HWND SetFocus(HWND window);
-DVUI_API HWND GetFocus();
+DV_EXPORT BOOL EnableWindow(HWND window, BOOL enable);
+DV_EXPORT BOOL IsWindowEnabled(HWND window);
+DV_EXPORT HWND SetFocus(HWND window);
+DV_EXPORT HWND GetFocus();
 
 // Control messages (the CB_, LB_, EM_, BM_ and WM_ text messages of WinUser.h). A message sent to
 // a dialog goes to its procedure.
-DVUI_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-DVUI_API LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam,
-                                    LPARAM lParam);
+DV_EXPORT LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DV_EXPORT LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Window data: GWLP_USERDATA and DWLP_USER hold one value each; DWLP_MSGRESULT the message result.
-DVUI_API LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
-DVUI_API LONG_PTR GetWindowLongPtr(HWND window, int index);
+DV_EXPORT LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
+DV_EXPORT LONG_PTR GetWindowLongPtr(HWND window, int index);
 
 // Geometry, in screen pixels.
-DVUI_API BOOL GetWindowRect(HWND window, RECT* rect);
-DVUI_API BOOL GetClientRect(HWND window, RECT* rect);
-DVUI_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+DV_EXPORT BOOL GetWindowRect(HWND window, RECT* rect);
+DV_EXPORT BOOL GetClientRect(HWND window, RECT* rect);
+DV_EXPORT BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 // Centres a dialog over its owner's client area (over the desktop when the owner is not a
 // window of the layer) and keeps it on the desktop.
-DVUI_API void CenterDialog(HWND dialog);
+DV_EXPORT void CenterDialog(HWND dialog);
 // The rectangle CenterDialog moves a dialog to: centred over parentClient (screen coordinates,
 // halves rounded toward minus infinity); a bottom below the desktop's bottom moves it up to it,
 // otherwise a top above 0 moves it down to 0; likewise right edge, then left edge.
-DVUI_API RECT CenteredDialogRect(const RECT& parentClient, const RECT& dialog, const RECT& desktop);
+DV_EXPORT RECT CenteredDialogRect(const RECT& parentClient, const RECT& dialog, const RECT& desktop);
 
 // A message box: answers IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE, or 0 when no
 // window can be shown. The owner may be null or a foreign handle.
-DVUI_API int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+DV_EXPORT int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// A message box that is never lost: MessageBox, and when no window can show the box (0), its
+// caption and text on one line of standard error. Answers what MessageBox answered.
+DV_EXPORT int MessageBoxOrStderr(HWND owner, std::string_view text, std::string_view caption, UINT type);
 
 // A save-as file dialog (the class library's file dialog in save mode).
 struct SaveFileRequest {
@@ -93,16 +95,16 @@ struct SaveFileRequest {
   bool pathMustExist = true;    // the chosen directory must exist
 };
 // The path the user chose; nullopt when cancelled or when no window can be shown.
-DVUI_API std::optional<std::string> GetSaveFileName(HWND owner, const SaveFileRequest& request);
+DV_EXPORT std::optional<std::string> GetSaveFileName(HWND owner, const SaveFileRequest& request);
 
 // Cursors: LoadCursor(nullptr, IDC_WAIT) and SetCursor, which answers the previous cursor.
-DVUI_API HCURSOR LoadCursor(HINSTANCE instance, std::uintptr_t cursorId);
-DVUI_API HCURSOR SetCursor(HCURSOR cursor);
+DV_EXPORT HCURSOR LoadCursor(HINSTANCE instance, std::uintptr_t cursorId);
+DV_EXPORT HCURSOR SetCursor(HCURSOR cursor);
 
 // Help: the call is recorded (see ui/Script.h); no help viewer is opened.
-DVUI_API BOOL WinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
+DV_EXPORT BOOL WinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
 
 // True when a dialog shown now would have a user: a script is active or a display is present.
-DVUI_API bool CanShowWindows();
+DV_EXPORT bool CanShowWindows();
 
 }  // namespace ui

@@ -82,7 +82,7 @@ struct ScriptRecord {
   }
 };
 
-class DVUI_API UserScript {
+class DV_EXPORT UserScript {
  public:
   struct Action;
 
@@ -135,7 +135,7 @@ class DVUI_API UserScript {
 // Makes a script the user of every dialog and message box of the process while it lives. Only
 // one script is active at a time (a second one throws std::logic_error); it takes precedence over
 // DVODBC_UI_SCRIPT and the Qt backend.
-class DVUI_API ActiveScript {
+class DV_EXPORT ActiveScript {
  public:
   explicit ActiveScript(UserScript script);
   ~ActiveScript();
@@ -158,12 +158,12 @@ class DVUI_API ActiveScript {
 //   saveas /tmp/TEST.TXT                     cancelfile
 // Answers may also be written ok, cancel, yes, no, abort, retry, ignore.
 // Answers false with a message naming the line when the text is not a script.
-DVUI_API bool ParseScript(std::string_view text, UserScript& script, std::string& error);
+DV_EXPORT bool ParseScript(std::string_view text, UserScript& script, std::string& error);
 
 // The record file format, written and read by the layer.
-DVUI_API std::string FormatRecord(const ScriptRecord& record);
-DVUI_API bool ParseRecord(std::string_view text, ScriptRecord& record, std::string& error);
-DVUI_API bool ReadRecordFile(const std::string& path, ScriptRecord& record, std::string& error);
+DV_EXPORT std::string FormatRecord(const ScriptRecord& record);
+DV_EXPORT bool ParseRecord(std::string_view text, ScriptRecord& record, std::string& error);
+DV_EXPORT bool ReadRecordFile(const std::string& path, ScriptRecord& record, std::string& error);
 
 inline constexpr const char* kScriptVariable = "DVODBC_UI_SCRIPT";
 inline std::string RecordPathFor(const std::string& scriptPath) { return scriptPath + ".record"; }

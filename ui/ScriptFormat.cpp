@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "ui/Script.h"
 #include "ui/ScriptAction.h"
 
@@ -13,9 +14,10 @@ namespace {
 
 using Kind = UserScript::Action::Kind;
 
+// Blanks at both ends, and a line's CR.
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  s = platform::TrimLeft(s);
+  while (!s.empty() && (platform::IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 

@@ -5,13 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/Export.h"
 #include "platform/WinTypes.h"
-
-#if defined(DVUI_BUILDING)
-#define DVUI_API __attribute__((visibility("default")))
-#else
-#define DVUI_API
-#endif
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/AsciiText.h"
 #include "ui/Layer.h"
 
 namespace ui::detail {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (prefix.size() > s.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(s[i]) != Lower(prefix[i])) return false;
-  return true;
-}
+using platform::AsciiLower;
 
 const char* TextArg(LPARAM lParam) {
   const char* text = reinterpret_cast<const char*>(lParam);
@@ -45,8 +39,8 @@ LRESULT CopyItem(const std::string& item, LPARAM lParam) {
 int CompareItems(std::string_view a, std::string_view b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    char x = Lower(a[i]);
-    char y = Lower(b[i]);
+    char x = AsciiLower(a[i]);
+    char y = AsciiLower(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -153,7 +147,7 @@ int Control::FindItem(int after, std::string_view wanted, bool exact) const {
   for (int step = 1; step <= count; ++step) {
     int i = (start + step) % count;
     const std::string& item = items[static_cast<std::size_t>(i)];
-    if (exact ? CompareItems(item, wanted) == 0 : StartsWithNoCase(item, wanted)) return i;
+    if (exact ? CompareItems(item, wanted) == 0 : platform::StartsWithIgnoringCase(item, wanted)) return i;
   }
   return -1;
 }
@@ -428,9 +422,7 @@ DialogView Dialog::View() const {
 void UserTyped(Control& control, std::string text) {
   if (!control.TakesText()) return;
   if (control.limit > 0 && text.size() > static_cast<std::size_t>(control.limit)) text.resize(static_cast<std::size_t>(control.limit));
-  if (control.Template().style & ES_UPPERCASE)
-    for (char& c : text)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (control.Template().style & ES_UPPERCASE) platform::AsciiUpperInPlace(text);
   control.text = std::move(text);
   control.selectionStart = control.selectionEnd = control.text.size();
   if (control.Kind() == ControlKind::ComboBox) control.current = -1;

@@ -22,7 +22,7 @@ class Backend;
 // What changed in the model, for the backend that shows it.
 enum class Change { Text, Items, Selection, Check, Enable, ReadOnly, Limit, Focus, Caption, Geometry };
 
-class DVUI_API Control {
+class DV_EXPORT Control {
  public:
   Control(Dialog& dialog, const ControlTemplate& tmpl);
 
@@ -72,7 +72,7 @@ class DVUI_API Control {
   ControlTemplate tmpl_;
 };
 
-class DVUI_API Dialog {
+class DV_EXPORT Dialog {
  public:
   Dialog(const DialogTemplate& tmpl, HWND owner, DLGPROC procedure, LPARAM initParam);
   ~Dialog();
@@ -144,22 +144,22 @@ class Backend {
 
 // The user's actions, as both backends deliver them: the model changes, then the control
 // notifies its dialog the way the Windows control would.
-DVUI_API void UserTyped(Control& control, std::string text);
-DVUI_API void UserDroppedDown(Control& control);
-DVUI_API void UserSelected(Control& control, int index);
-DVUI_API void UserMarked(Control& control, int index, bool marked);
-DVUI_API void UserDoubleClicked(Control& control, int index);
-DVUI_API void UserClicked(Control& control);
-DVUI_API void UserClosed(Dialog& dialog);
+DV_EXPORT void UserTyped(Control& control, std::string text);
+DV_EXPORT void UserDroppedDown(Control& control);
+DV_EXPORT void UserSelected(Control& control, int index);
+DV_EXPORT void UserMarked(Control& control, int index, bool marked);
+DV_EXPORT void UserDoubleClicked(Control& control, int index);
+DV_EXPORT void UserClicked(Control& control);
+DV_EXPORT void UserClosed(Dialog& dialog);
 // The dialog is visible and waits for its user: runs the shown hook.
-DVUI_API void DialogShown(Dialog& dialog);
+DV_EXPORT void DialogShown(Dialog& dialog);
 
 // Pixels of one dialog unit, for a font whose average character is baseX wide, baseY high.
 inline int DialogUnitsToPixelsX(int units, int baseX) { return units * baseX / 4; }
 inline int DialogUnitsToPixelsY(int units, int baseY) { return units * baseY / 8; }
 
 // Case-insensitive comparison of list items, as sorted lists and exact searches compare.
-DVUI_API int CompareItems(std::string_view a, std::string_view b);
+DV_EXPORT int CompareItems(std::string_view a, std::string_view b);
 
 }  // namespace ui::detail
 

@@ -1,7 +1,6 @@
 #include "driver/api/Connection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -10,10 +9,11 @@
 #include "driver/api/Environment.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
 #include "driver/api/Statement.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 #include "driver/engine/DataSourceKeys.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ constexpr SQLULEN kTxnVersioning = 16;
 
 // Keys are read into a 256-character buffer.
 constexpr std::size_t kMaxKeyText = 255;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsBadLength(SQLINTEGER length) { return length < 0 && length != SQL_NTS; }
 
@@ -63,20 +58,13 @@ void DriverAnchor() {}
 
 }  // namespace
 
-CConnection::CConnection(CEnvironment& environment) : environment_(environment) { error_.Reset(); }
+CConnection::CConnection(CEnvironment& environment) : environment_(environment) {}
 
 CConnection::~CConnection() {
   // Statements go first: their engine data refers to the connection.
   DestroyAllStatements();
   data_.reset();
   FreeTranslationLibrary();
-}
-
-void CConnection::PostPending() { PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure); }
-
-void CConnection::Fail(int stateId, int messageId) {
-  PostError(stateId, 0, messageId);
-  throw CODBCException(SQL_ERROR);
 }
 
 // ---- Connect, disconnect, transactions ----------------------------------------------------
@@ -93,37 +81,34 @@ void CConnection::Connect(const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR
   userId_ = TakeText(szUID, cbUID);
   password_ = TakeText(szAuthStr, cbAuthStr);
 
-  // A library left from an earlier attempt is not loaded twice.
-  FreeTranslationLibrary();
-  if (ReadTranslationDll() && !LoadTranslationLibrary(translateDllName_)) {
-    translateDllName_.clear();
-    Fail(strings::kStateIM009, strings::kMsgUnableToLoadTranslationDll);
-  }
-  if (userId_.empty()) ReadLastUser();
-  ReadDatabase();
-  ReadServer();
-  FindAppWindow();
-
-  try {
+  RunConnectAttempt([&] {
+    LoadConfiguredTranslationLibrary();
+    if (userId_.empty()) ReadLastUser();
+    ReadDatabase();
+    ReadServer();
+    FindAppWindow();
     TheApp().GetEngine()->Connect(*this, dataSourceName_, userId_, password_);
+  });
+  CompleteConnect();
+}
+
+void CConnection::RunConnectAttempt(FunctionRef<void()> attempt) {
+  try {
+    attempt();
   } catch (...) {
-    // A connection that did not open keeps no translation library.
     FreeTranslationLibrary();
     translateDllName_.clear();
+    unconnectedAttemptFields_ = kAttemptAll;
     throw;
   }
-  CompleteConnect();
 }
 
 void CConnection::CompleteConnect() {
   connected_ = true;
+  unconnectedAttemptFields_ = 0;
   openedDatabase_ = database_;
-  userId_ = Upper(std::move(userId_));
-  password_ = Upper(std::move(password_));
-  server_ = Upper(std::move(server_));
-  database_ = Upper(std::move(database_));
-  applicationName_ = Upper(std::move(applicationName_));
-  openedDatabase_ = Upper(std::move(openedDatabase_));
+  for (std::string* field : {&userId_, &password_, &server_, &database_, &applicationName_, &openedDatabase_})
+    platform::AsciiUpperInPlace(*field);
   ClearError();
 }
 
@@ -137,6 +122,7 @@ void CConnection::Disconnect() {
   }
   connected_ = false;
   browsePending_ = false;
+  unconnectedAttemptFields_ = 0;
   dataSourceName_.clear();
   userId_.clear();
   password_.clear();
@@ -212,6 +198,8 @@ void CConnection::SetConnectOption(SQLUSMALLINT fOption, SQLULEN vParam) {
     case SQL_CURRENT_QUALIFIER:
     case kDriverCurrentQualifier:
       database_ = text();
+      // A qualifier the application set is no leftover of an attempt.
+      unconnectedAttemptFields_ &= static_cast<std::uint8_t>(~kAttemptDatabase);
       WriteDatabase();
       break;
     case SQL_ODBC_CURSORS:
@@ -351,8 +339,7 @@ SQLRETURN CConnection::FreeStatement(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
     case SQL_UNBIND: statement.UnbindColumns(); break;
     case SQL_RESET_PARAMS: statement.ResetParams(); break;
     default:
-      statement.PostError(strings::kStateS1C00, 0, strings::kMsgOptionTypeOutOfRange);
-      throw CODBCException(SQL_ERROR);
+      statement.Fail(strings::kStateS1C00, strings::kMsgOptionTypeOutOfRange);
   }
   statement.ClearError();
   return SQL_SUCCESS;

@@ -1,5 +1,5 @@
 // The object behind an HDBC: the connection's identity, its options, its statements and the
-// engine's data for it.
+// engine's data for it. It is the connection as the engine views it (CConnectionView).
 #pragma once
 
 #include <sql.h>
@@ -11,21 +11,20 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "driver/api/ErrorRecord.h"
-#include "driver/engine/HostEngine.h"
+#include "driver/api/FunctionRef.h"
+#include "driver/api/HandleDiagnostics.h"
+#include "driver/engine/DriverEngine.h"
 #include "platform/Library.h"
 
 class CEnvironment;
 class CStatement;
 
-class CConnection {
+class CConnection final : public CHandleDiagnostics<CConnectionView> {
  public:
   // Text options are kept to this many characters (SQL_MAX_OPTION_STRING_LENGTH with its NUL).
   static constexpr std::size_t kMaxOptionText = 255;
   // The driver's own option number for the current qualifier.
   static constexpr SQLUSMALLINT kDriverCurrentQualifier = 65000;
-  // Keywords found by SQLDriverConnect.
-  enum SuppliedKeyword : std::uint16_t { kSuppliedDsn = 1, kSuppliedUid = 2, kSuppliedPwd = 4, kSuppliedDatabase = 8 };
 
   explicit CConnection(CEnvironment& environment);
   ~CConnection();
@@ -48,8 +47,8 @@ class CConnection {
                           SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut);
   // The value of a connection-string keyword (given without '='), at most maximum characters,
   // into destination; false (destination as it was) when the string lacks the keyword.
-  static bool GetConnectAttribute(std::string_view connectionString, std::string_view keyword,
-                                  std::string& destination, std::size_t maximum);
+  static bool GetConnectAttribute(std::string_view connectionString, std::string_view keyword, std::string& destination,
+                                  std::size_t maximum);
 
   // SQLSetConnectOption and SQLGetConnectOption cores.
   void SetConnectOption(SQLUSMALLINT fOption, SQLULEN vParam);
@@ -70,26 +69,26 @@ class CConnection {
   void SetConnected(bool connected) { connected_ = connected; }
   bool IsBrowsePending() const { return browsePending_; }
   void SetBrowsePending(bool pending) { browsePending_ = pending; }
-  const std::string& DataSourceName() const { return dataSourceName_; }
-  const std::string& UserId() const { return userId_; }
-  const std::string& Password() const { return password_; }
-  const std::string& Server() const { return server_; }
-  const std::string& Database() const { return database_; }
-  const std::string& ApplicationName() const { return applicationName_; }
-  const std::string& OpenedDatabase() const { return openedDatabase_; }
-  HWND ApplicationWindow() const { return applicationWindow_; }
-  std::uint16_t SuppliedKeywords() const { return suppliedKeywords_; }
+  const std::string& DataSourceName() const override { return dataSourceName_; }
+  const std::string& UserId() const override { return userId_; }
+  const std::string& Password() const override { return password_; }
+  const std::string& Server() const override { return server_; }
+  const std::string& Database() const override { return database_; }
+  const std::string& ApplicationName() const override { return applicationName_; }
+  const std::string& OpenedDatabase() const override { return openedDatabase_; }
+  HWND ApplicationWindow() const override { return applicationWindow_; }
+  std::uint16_t SuppliedKeywords() const override { return suppliedKeywords_; }
   void SetDataSourceName(std::string_view dsn) { dataSourceName_ = dsn; }
-  void SetUserId(std::string_view uid) { userId_ = uid; }
-  void SetPassword(std::string_view pwd) { password_ = pwd; }
+  void SetUserId(std::string_view uid) override { userId_ = uid; }
+  void SetPassword(std::string_view pwd) override { password_ = pwd; }
   void SetServer(std::string_view server) { server_ = server; }
-  void SetDatabase(std::string_view database) { database_ = database; }
-  void SetApplicationName(std::string_view name) { applicationName_ = name; }
+  void SetDatabase(std::string_view database) override { database_ = database; }
+  void SetApplicationName(std::string_view name) override { applicationName_ = name; }
   void SetSuppliedKeywords(std::uint16_t keywords) { suppliedKeywords_ = keywords; }
 
   // The engine's data of the connection (made when it connects).
-  CConnectionData* Data() const { return data_.get(); }
-  void SetData(CEngineDataPtr<CConnectionData> data) { data_ = std::move(data); }
+  CConnectionData* Data() const override { return data_.get(); }
+  void SetData(CEngineDataPtr<CConnectionData> data) override { data_ = std::move(data); }
 
   // Options as stored.
   SQLULEN AccessMode() const { return accessMode_; }
@@ -118,29 +117,26 @@ class CConnection {
   // and the identity upper-cased.
   void CompleteConnect();
 
-  // Diagnostics.
-  CErrorRecord& Error() { return error_; }
-  void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
-  void PostErrorText(std::string_view state, SQLINTEGER native, std::string_view message) {
-    error_.SetError(state, native, message);
-  }
-  void ClearError() { error_.Reset(); }
-  void PostPending();
-
   // The connection's statements (owned), keyed by handle.
   const std::unordered_map<const void*, std::unique_ptr<CStatement>>& Statements() const { return statements_; }
 
  private:
-  [[noreturn]] void Fail(int stateId, int messageId);
   // Steps of SQLDriverConnect after its argument checks, also the last request of a browse.
-  SQLRETURN CompleteDriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
-                                  SQLCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+  SQLRETURN CompleteDriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                                  SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
                                   SQLUSMALLINT fDriverCompletion);
+  // One request of the browse dialogue, after its argument checks.
+  SQLRETURN BrowseRequest(const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                          SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut);
   // Loads the data source's translation library when its TranslationDLL key names one.
   void LoadConfiguredTranslationLibrary();
-  // Empties the identity a connection string gives (a new SQLDriverConnect or browse takes
-  // nothing over from an attempt before it).
-  void ForgetConnectionIdentity();
+  // The part of a connect attempt after it took the connection's fields. When it ends without
+  // connecting, the connection keeps no translation library and its identity fields count as
+  // the attempt's.
+  void RunConnectAttempt(FunctionRef<void()> attempt);
+  // Forgets the identity fields that an attempt which did not connect left behind (a new
+  // SQLDriverConnect or browse takes nothing of them over); values set otherwise stay.
+  void ForgetUnconnectedAttempt();
   // Loads a translation library by name; false (nothing loaded) on failure.
   bool LoadTranslationLibrary(const std::string& name);
   void FreeTranslationLibrary();
@@ -152,7 +148,6 @@ class CConnection {
 
   CEnvironment& environment_;
   std::unordered_map<const void*, std::unique_ptr<CStatement>> statements_;
-  CErrorRecord error_;
   std::string dataSourceName_;
   std::string userId_;
   std::string password_;
@@ -162,6 +157,16 @@ class CConnection {
   std::string openedDatabase_;
   HWND applicationWindow_ = nullptr;
   std::uint16_t suppliedKeywords_ = 0;
+  // The identity fields that an attempt left without connecting (AttemptField bits).
+  enum AttemptField : std::uint8_t {
+    kAttemptDsn = 1,
+    kAttemptUid = 2,
+    kAttemptPwd = 4,
+    kAttemptDatabase = 8,
+    kAttemptApplicationName = 16,
+    kAttemptAll = 31
+  };
+  std::uint8_t unconnectedAttemptFields_ = 0;
   CEngineDataPtr<CConnectionData> data_;
   bool browsePending_ = false;
   bool connected_ = false;

@@ -10,6 +10,7 @@
 #include "common/Names.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/Statement.h"
+#include "driver/engine/HostEngine.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool CDriverApp::InitInstance() {
   try {
     semaphore_ = platform::CInterProcessLock::Open(names::kExchangeSemaphore);
     lockWait_ = ConfiguredLockWait();
-    engine_ = std::make_unique<CHostEngine>();
+    engine_ = std::make_unique<CHostEngine>(services_);
     registry_ = std::make_unique<CHandleRegistry>(*engine_);
     registry_->SetInfoStore(std::make_unique<CGetInfo>());
   } catch (const std::exception& e) {
@@ -44,7 +45,9 @@ bool CDriverApp::InitInstance() {
 }
 
 void CDriverApp::ExitInstance() {
-  FreeHostLibraries();
+  // The host libraries go first, so that the environments that go with the registry send
+  // nothing to a host.
+  if (engine_) engine_->FreeHostLibraries();
   semaphore_.reset();
   // The registry goes before the engine: environments hand their engine data back to it.
   registry_.reset();
@@ -59,11 +62,16 @@ void CDriverApp::SetEngine(std::unique_ptr<CDriverEngine> engine) {
   engine_ = std::move(engine);
 }
 
-CDriverApp::AsyncStart CDriverApp::BeginAsyncCall(void* handle, int functionId) {
+CDriverApp::AsyncStart CDriverApp::BeginAsyncCall(const CConnection&, int) {
   asyncDecision_ = AsyncDecision::RunNow;
-  if (functionId == SQL_API_SQLDRIVERCONNECT) return {true, SQL_SUCCESS};
+  return {true, SQL_SUCCESS};
+}
+
+CDriverApp::AsyncStart CDriverApp::BeginAsyncCall(const CStatement& statement, int functionId) {
+  asyncDecision_ = AsyncDecision::RunNow;
   if (functionId != SQL_API_SQLEXECDIRECT && functionId != SQL_API_SQLEXECUTE) return {true, SQL_SUCCESS};
-  if (static_cast<CStatement*>(handle)->AsyncEnable() == SQL_ASYNC_ENABLE_OFF) return {true, SQL_SUCCESS};
+  if (statement.AsyncEnable() == SQL_ASYNC_ENABLE_OFF) return {true, SQL_SUCCESS};
+  const void* handle = &statement;
   if (asyncStatement_ == nullptr) {
     asyncStatement_ = handle;
     asyncFunction_ = functionId;
@@ -106,7 +114,20 @@ CHostDriverApp::CHostDriverApp() { InitInstance(); }
 
 CHostDriverApp::~CHostDriverApp() { ExitInstance(); }
 
-void CHostDriverApp::FreeHostLibraries() { HostLibraries().FreeAll(); }
+CConnectionView* CDriverEngineServices::FindConnectionOf(const CStatementView& statement) const {
+  // While the driver unloads, the registry is already gone.
+  const CHandleRegistry* registry = app_.GetRegistry();
+  return registry ? registry->FindConnectionOfStatement(&static_cast<const CStatement&>(statement)) : nullptr;
+}
+
+bool CDriverEngineServices::StartedSettingsProgram() const {
+  const CHandleRegistry* registry = app_.GetRegistry();
+  return registry != nullptr && registry->StartedSettingsProgram();
+}
+
+void CDriverEngineServices::SetStartedSettingsProgram(bool started) {
+  if (CHandleRegistry* registry = app_.GetRegistry()) registry->SetStartedSettingsProgram(started);
+}
 
 namespace {
 

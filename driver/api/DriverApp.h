@@ -1,5 +1,6 @@
 // The driver's application object: set up when the library loads and torn down when it
-// unloads. It holds the API lock, the handle registry and the one engine.
+// unloads. It holds the API lock, the handle registry and the one engine, to which it hands the
+// registry's answers (CEngineServices).
 #pragma once
 
 #include <sql.h>
@@ -8,9 +9,25 @@
 #include <memory>
 
 #include "driver/api/HandleRegistry.h"
-#include "driver/engine/HostEngine.h"
-#include "driver/engine/HostLibraries.h"
+#include "driver/engine/DriverEngine.h"
+#include "driver/engine/EngineServices.h"
 #include "platform/InterProcessLock.h"
+
+class CConnection;
+class CDriverApp;
+class CStatement;
+
+// The registry's answers as the engine asks for them.
+class CDriverEngineServices final : public CEngineServices {
+ public:
+  explicit CDriverEngineServices(CDriverApp& app) : app_(app) {}
+  CConnectionView* FindConnectionOf(const CStatementView& statement) const override;
+  bool StartedSettingsProgram() const override;
+  void SetStartedSettingsProgram(bool started) override;
+
+ private:
+  CDriverApp& app_;
+};
 
 class CDriverApp {
  public:
@@ -28,8 +45,8 @@ class CDriverApp {
   // Replaces the engine; only while no environment exists, since every handle's engine data
   // goes back to the engine that made it (std::logic_error otherwise).
   void SetEngine(std::unique_ptr<CDriverEngine> engine);
-  // The host libraries loaded by name on first use.
-  CHostLibraries& HostLibraries() { return hostLibraries_; }
+  // What an engine of this driver is given at its making.
+  CEngineServices& EngineServices() { return services_; }
 
   // The asynchronous-call slot: one execution of one statement pending per process.
   enum class AsyncDecision { RunNow = 1, Started = 2, CompleteNow = 4 };
@@ -37,8 +54,10 @@ class CDriverApp {
     bool accepted;
     SQLRETURN code;
   };
-  // Decides how an SQLExecDirect (11), SQLExecute (12) or SQLDriverConnect (41) call proceeds.
-  AsyncStart BeginAsyncCall(void* handle, int functionId);
+  // Decides how an SQLExecDirect (11) or SQLExecute (12) call on the statement proceeds, or an
+  // SQLDriverConnect (41) call on the connection (which always runs at once).
+  AsyncStart BeginAsyncCall(const CStatement& statement, int functionId);
+  AsyncStart BeginAsyncCall(const CConnection& connection, int functionId);
   AsyncDecision GetAsyncState() const { return asyncDecision_; }
   // Frees the slot when it holds exactly this handle and function.
   void CancelAsyncCall(const void* handle, int functionId);
@@ -55,14 +74,13 @@ class CDriverApp {
   // cannot be made.
   bool InitInstance();
   void ExitInstance();
-  virtual void FreeHostLibraries() = 0;
 
  private:
   std::unique_ptr<platform::CInterProcessLock> semaphore_;
   std::chrono::milliseconds lockWait_{30000};
   std::unique_ptr<CDriverEngine> engine_;  // the engine's one owner
   std::unique_ptr<CHandleRegistry> registry_;
-  CHostLibraries hostLibraries_;
+  CDriverEngineServices services_{*this};
   const void* asyncStatement_ = nullptr;
   int asyncFunction_ = 0;
   AsyncDecision asyncDecision_ = AsyncDecision::RunNow;
@@ -73,9 +91,6 @@ class CHostDriverApp final : public CDriverApp {
  public:
   CHostDriverApp();
   ~CHostDriverApp() override;
-
- private:
-  void FreeHostLibraries() override;
 };
 
 // The one application object of the driver.

@@ -5,11 +5,10 @@
 #include "driver/api/Connection.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 
 CEnvironment::CEnvironment(CHandleRegistry& registry, CDriverEngine& engine) : registry_(registry) {
-  error_.Reset();
   data_ = CEngineDataPtr<CEnvironmentData>(engine, engine.CreateEnvironmentData(*this));
 }
 
@@ -21,10 +20,9 @@ CEnvironment::~CEnvironment() {
 }
 
 void CEnvironment::AllocConnect(SQLHDBC* phdbc) {
-  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  PostPending();
   if (phdbc == nullptr) {
-    PostError(strings::kStateS1009, 0, strings::kMsgInvalidArgumentValue);
-    throw CODBCException(SQL_ERROR);
+    Fail(strings::kStateS1009, strings::kMsgInvalidArgumentValue);
   }
   *phdbc = nullptr;
   auto connection = std::make_unique<CConnection>(*this);
@@ -40,8 +38,7 @@ void CEnvironment::FreeConnect(SQLHDBC hdbc) {
   if (it == connections_.end()) throw CODBCException(SQL_INVALID_HANDLE);
   CConnection& connection = *it->second;
   if (connection.IsConnected()) {
-    connection.PostError(strings::kStateS1010, 0, strings::kMsgFunctionSequenceError);
-    throw CODBCException(SQL_ERROR);
+    connection.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
   }
   connection.ClearError();
   // Out of the registry's index first, so that no SQLError can reach it while it goes.
@@ -50,11 +47,10 @@ void CEnvironment::FreeConnect(SQLHDBC hdbc) {
 }
 
 void CEnvironment::Transact(SQLUSMALLINT fType) {
-  PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure);
+  PostPending();
   CGetInfo* info = registry_.GetInfoStore();
   if (info == nullptr) {
-    PostError(strings::kStateS1000, 0, strings::kMsgGenericError);
-    throw CODBCException(SQL_ERROR);
+    Fail(strings::kStateS1000, strings::kMsgGenericError);
   }
   if (info->TransactionCapable(nullptr) == SQL_TC_NONE) {
     if (fType == SQL_COMMIT) {
@@ -62,13 +58,11 @@ void CEnvironment::Transact(SQLUSMALLINT fType) {
       return;
     }
     if (fType == SQL_ROLLBACK) {
-      PostError(strings::kStateS1C00, 0, strings::kMsgDriverNotCapable);
-      throw CODBCException(SQL_ERROR);
+      Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
     }
   }
   if (fType != SQL_COMMIT && fType != SQL_ROLLBACK) {
-    PostError(strings::kStateS1012, 0, strings::kMsgInvalidTransactionCode);
-    throw CODBCException(SQL_ERROR);
+    Fail(strings::kStateS1012, strings::kMsgInvalidTransactionCode);
   }
   for (const auto& [handle, connection] : connections_) {
     if (connection->IsConnected()) connection->Transact(fType);

@@ -1,4 +1,5 @@
-// The object behind an HENV: owns its connections and its engine data.
+// The object behind an HENV: owns its connections and its engine data. It is the environment as
+// the engine views it (CEnvironmentView).
 #pragma once
 
 #include <sql.h>
@@ -6,13 +7,13 @@
 #include <memory>
 #include <unordered_map>
 
-#include "driver/api/ErrorRecord.h"
-#include "driver/engine/HostEngine.h"
+#include "driver/api/HandleDiagnostics.h"
+#include "driver/engine/DriverEngine.h"
 
 class CConnection;
 class CHandleRegistry;
 
-class CEnvironment {
+class CEnvironment final : public CHandleDiagnostics<CEnvironmentView> {
  public:
   CEnvironment(CHandleRegistry& registry, CDriverEngine& engine);
   ~CEnvironment();
@@ -31,13 +32,8 @@ class CEnvironment {
   CEnvironmentData* Data() const { return data_.get(); }
   CHandleRegistry& Registry() const { return registry_; }
 
-  CErrorRecord& Error() { return error_; }
-  void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
-  void ClearError() { error_.Reset(); }
-
  private:
   CHandleRegistry& registry_;
   std::unordered_map<const void*, std::unique_ptr<CConnection>> connections_;
-  CErrorRecord error_;
   CEngineDataPtr<CEnvironmentData> data_;
 };

@@ -1,6 +1,6 @@
 #include "driver/api/ErrorRecord.h"
 
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 
 namespace {
 

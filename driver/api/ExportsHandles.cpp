@@ -4,159 +4,185 @@
 #include "driver/api/ExportSupport.h"
 #include "driver/api/HandleRegistry.h"
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLAllocEnv(SQLHENV* phenv) {
-  return RunApiCall({
-      .functionId = SQL_API_SQLALLOCENV,
-      .scope = TraceScope::Global,
-      .core = [&] {
-        TheApp().GetRegistry()->AllocEnv(phenv);
+namespace {
+
+CHandleRegistry& Registry() { return *TheApp().GetRegistry(); }
+
+// The check of a call whose core checks its handle itself, and the target of one without a handle.
+constexpr auto kNoCheck = []() -> SQLRETURN { return SQL_SUCCESS; };
+constexpr auto kNoDiagnosticTarget = []() -> CDiagnosticTarget* { return nullptr; };
+
+}  // namespace
+
+DV_EXPORT_C SQLRETURN SQL_API SQLAllocEnv(SQLHENV* phenv) {
+  return RunApiCall(
+      {
+          .functionId = SQL_API_SQLALLOCENV,
+          .scope = TraceScope::Global,
+          .timing = TraceTiming::AtExit,
+          .traceLockFailure = false,
+          .exitTrace =
+              [&] {
+                APINameTrace(SQL_API_SQLALLOCENV);
+                HENVTrace(*phenv);
+              },
+      },
+      nullptr, kNoCheck,
+      [&] {
+        Registry().AllocEnv(phenv);
         return SQL_SUCCESS;
       },
-      .traceAtEntry = false,
-      .traceLockFailure = false,
-      .exitTrace = [&] {
-        APINameTrace(SQL_API_SQLALLOCENV);
-        HENVTrace(*phenv);
-      },
-  });
+      kNoDiagnosticTarget);
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLFreeEnv(SQLHENV henv) {
-  return RunApiCall({
-      .functionId = SQL_API_SQLFREEENV,
-      .scope = TraceScope::Global,
-      .core = [&] {
-        TheApp().GetRegistry()->FreeEnv(henv);
+// The core checks the handle (SQL_ERROR for one the registry does not hold).
+DV_EXPORT_C SQLRETURN SQL_API SQLFreeEnv(SQLHENV henv) {
+  return RunApiCall(
+      {
+          .functionId = SQL_API_SQLFREEENV,
+          .scope = TraceScope::Global,
+          .entryTrace = [&] { HENVTrace(henv); },
+      },
+      henv, kNoCheck,
+      [&] {
+        Registry().FreeEnv(henv);
         return SQL_SUCCESS;
       },
-      .entryTrace = [&] { HENVTrace(henv); },
-  });
+      [&] { return Registry().FindEnvironment(henv); });
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
-  return RunApiCall({
-      .functionId = SQL_API_SQLALLOCCONNECT,
-      .scope = TraceScope::Global,
-      .checkKind = HandleCheck::Environment,
-      .checkHandle = henv,
-      .core = [&] {
-        Env(henv).AllocConnect(phdbc);
-        return SQL_SUCCESS;
-      },
-      .entryTrace = [&] { HENVTrace(henv); },
-      .onSuccess = [&](bool traced) {
-        if (traced) {
-          HDBCTrace(*phdbc);
-          FunctionReturn(SQL_SUCCESS);
-        }
-        ResetTraceFlags();
-        DoMapHdbc2Henv(*phdbc, henv);
-      },
-  });
+DV_EXPORT_C SQLRETURN SQL_API SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
+  return RunOnEnvironment({
+                              .functionId = SQL_API_SQLALLOCCONNECT,
+                              .scope = TraceScope::Global,
+                              .entryTrace = [&] { HENVTrace(henv); },
+                              .exitTrace = [&] { HDBCTrace(*phdbc); },
+                              .notices =
+                                  [&] {
+                                    ResetTraceFlags();
+                                    DoMapHdbc2Henv(*phdbc, henv);
+                                  },
+                          },
+                          henv, [&](CEnvironment& environment) {
+                            environment.AllocConnect(phdbc);
+                            return SQL_SUCCESS;
+                          });
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLFreeConnect(SQLHDBC hdbc) {
+// The environment of the calling process that owns the connection is looked up; without one
+// the call fails with SQL_ERROR and no diagnostic.
+DV_EXPORT_C SQLRETURN SQL_API SQLFreeConnect(SQLHDBC hdbc) {
   CEnvironment* owner = nullptr;
-  return RunApiCall({
-      .functionId = SQL_API_SQLFREECONNECT,
-      .scope = TraceScope::Global,
-      .check = [&] {
-        owner = TheApp().GetRegistry()->FindEnvironmentOfConnection(hdbc);
+  return RunApiCall(
+      {
+          .functionId = SQL_API_SQLFREECONNECT,
+          .scope = TraceScope::Global,
+          .notices =
+              [&] {
+                if (IsTraceActive()) EndTrace();
+                UndoMapHdbc2Henv(hdbc);
+              },
+      },
+      hdbc,
+      [&] {
+        owner = Registry().FindEnvironmentOfConnection(hdbc);
         return owner ? SQL_SUCCESS : SQL_ERROR;
       },
-      .core = [&] {
+      [&] {
         owner->FreeConnect(hdbc);
         return SQL_SUCCESS;
       },
-      .onSuccess = [&](bool traced) {
-        if (traced) FunctionReturn(SQL_SUCCESS);
-        if (IsTraceActive()) EndTrace();
-        UndoMapHdbc2Henv(hdbc);
-      },
-  });
+      [&] { return Registry().FindConnection(hdbc); });
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
-  return RunApiCall({
-      .functionId = SQL_API_SQLALLOCSTMT,
-      .scope = TraceScope::Connection,
-      .traceHandle = hdbc,
-      .checkKind = HandleCheck::Connection,
-      .checkHandle = hdbc,
-      .core = [&] {
-        Dbc(hdbc).AllocStatement(phstmt);
-        return SQL_SUCCESS;
-      },
-      .onSuccess = [&](bool traced) {
-        if (traced) {
-          HSTMTTrace(*phstmt);
-          FunctionReturn(SQL_SUCCESS);
-        }
-        DoMapHstmt2Hdbc(*phstmt, hdbc);
-      },
-  });
+DV_EXPORT_C SQLRETURN SQL_API SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
+  return RunOnConnection({
+                             .functionId = SQL_API_SQLALLOCSTMT,
+                             .scope = TraceScope::Connection,
+                             .exitTrace = [&] { HSTMTTrace(*phstmt); },
+                             .notices = [&] { DoMapHstmt2Hdbc(*phstmt, hdbc); },
+                         },
+                         hdbc, [&](CConnection& connection) {
+                           connection.AllocStatement(phstmt);
+                           return SQL_SUCCESS;
+                         });
 }
 
+// The connection of the calling process that owns the statement is looked up; without one the
+// call answers SQL_INVALID_HANDLE.
 SQLRETURN FreeStmtCall(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
   CConnection* owner = nullptr;
-  return RunApiCall({
-      .functionId = SQL_API_SQLFREESTMT,
-      .scope = TraceScope::Statement,
-      .traceHandle = hstmt,
-      .check = [&] {
-        owner = TheApp().GetRegistry()->FindConnectionOfStatement(hstmt);
+  return RunApiCall(
+      {
+          .functionId = SQL_API_SQLFREESTMT,
+          .scope = TraceScope::Statement,
+          .timing = TraceTiming::AtEntryWithoutHandle,
+          .entryTrace = [&] { FreeStmtTrace(hstmt, fOption); },
+          .notices =
+              [&] {
+                if (fOption == SQL_DROP) UndoMapHstmt2Hdbc(hstmt);
+              },
+      },
+      hstmt,
+      [&] {
+        owner = Registry().FindConnectionOfStatement(hstmt);
         return owner ? SQL_SUCCESS : SQL_INVALID_HANDLE;
       },
-      .core = [&] { return owner->FreeStatement(hstmt, fOption); },
-      .traceHandleAtEntry = false,
-      .entryTrace = [&] { FreeStmtTrace(hstmt, fOption); },
-      .notices = [&] {
-        if (fOption == SQL_DROP) UndoMapHstmt2Hdbc(hstmt);
-      },
-  });
+      [&] { return owner->FreeStatement(hstmt, fOption); }, [&] { return Registry().FindStatement(hstmt); });
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
-  return FreeStmtCall(hstmt, fOption);
-}
+DV_EXPORT_C SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT fOption) { return FreeStmtCall(hstmt, fOption); }
 
 // No lock of its own: the SQLFreeStmt it runs has the full frame.
-DVODBC_EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT hstmt) {
+DV_EXPORT_C SQLRETURN SQL_API SQLCancel(SQLHSTMT hstmt) {
   if (!TheApp().IsReady()) return SQL_ERROR;
   if (IsTraceOn(SQL_API_SQLCANCEL, hstmt, kTraceHandleStatement)) APINameTrace(SQL_API_SQLCANCEL);
   return FreeStmtCall(hstmt, SQL_CLOSE);
 }
 
-DVODBC_EXPORT SQLRETURN SQL_API SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT fType) {
-  return RunApiCall({
-      .functionId = SQL_API_SQLTRANSACT,
-      .scope = TraceScope::Connection,
-      .traceHandle = hdbc,
-      .check = [&]() -> SQLRETURN {
-        if (henv == nullptr && hdbc == nullptr) return SQL_INVALID_HANDLE;
-        return hdbc == nullptr ? CheckHandle(HandleCheck::Environment, henv)
-                               : CheckHandle(HandleCheck::Connection, hdbc);
+// Both handles null: SQL_INVALID_HANDLE; a null connection: the environment's core; otherwise
+// the connection's core, the environment being ignored.
+DV_EXPORT_C SQLRETURN SQL_API SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT fType) {
+  CEnvironment* environment = nullptr;
+  CConnection* connection = nullptr;
+  auto target = [&]() -> CDiagnosticTarget* {
+    if (hdbc != nullptr) return Registry().FindConnection(hdbc);
+    return Registry().FindEnvironment(henv);
+  };
+  return RunApiCall(
+      {
+          .functionId = SQL_API_SQLTRANSACT,
+          .scope = TraceScope::Connection,
+          .timing = TraceTiming::AtEntryWithoutHandle,
+          .entryTrace =
+              [&] {
+                HENVTrace(henv);
+                HDBCTrace(hdbc);
+                TransactTrace(fType);
+              },
       },
-      .core = [&] {
-        if (hdbc == nullptr)
-          Env(henv).Transact(fType);
+      hdbc,
+      [&] {
+        if (hdbc != nullptr)
+          connection = Registry().FindConnection(hdbc);
+        else if (henv != nullptr)
+          environment = Registry().FindEnvironment(henv);
+        return connection || environment ? SQL_SUCCESS : SQL_INVALID_HANDLE;
+      },
+      [&] {
+        if (connection)
+          connection->Transact(fType);
         else
-          Dbc(hdbc).Transact(fType);
+          environment->Transact(fType);
         return SQL_SUCCESS;
       },
-      .traceHandleAtEntry = false,
-      .entryTrace = [&] {
-        HENVTrace(henv);
-        HDBCTrace(hdbc);
-        TransactTrace(fType);
-      },
-  });
+      target);
 }
 
 // No API lock: SQLError reads one record, under the registry's own guard.
-DVODBC_EXPORT SQLRETURN SQL_API SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
-                                         SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
-                                         SQLSMALLINT* pcbErrorMsg) {
+DV_EXPORT_C SQLRETURN SQL_API SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
+                                       SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
+                                       SQLSMALLINT* pcbErrorMsg) {
   if (!TheApp().IsReady()) return SQL_ERROR;
   ErrorInExtTrace(henv, hdbc, hstmt, cbErrorMsgMax);
   if (henv == nullptr && hdbc == nullptr && hstmt == nullptr) {
@@ -169,8 +195,8 @@ DVODBC_EXPORT SQLRETURN SQL_API SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hs
   bool threw = true;
   int messageLength = 0;
   SQLRETURN rc = CatchToReturnCode([&] {
-    SQLRETURN r = TheApp().GetRegistry()->PopError(henv, hdbc, hstmt, szSqlState, pfNativeError, szErrorMsg,
-                                                   cbErrorMsgMax, pcbErrorMsg, &messageLength);
+    SQLRETURN r = Registry().PopError(henv, hdbc, hstmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax,
+                                      pcbErrorMsg, &messageLength);
     threw = false;
     return r;
   });

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 
 namespace {
 
@@ -150,34 +149,66 @@ constexpr NumberAnswer kLongs[] = {
 
 // The functions of the export table, by SQL_API number.
 constexpr SQLUSMALLINT kExported[] = {
-    SQL_API_SQLALLOCCONNECT,     SQL_API_SQLALLOCENV,         SQL_API_SQLALLOCSTMT,
-    SQL_API_SQLBINDCOL,          SQL_API_SQLCANCEL,           SQL_API_SQLCOLATTRIBUTES,
-    SQL_API_SQLCONNECT,          SQL_API_SQLDESCRIBECOL,      SQL_API_SQLDISCONNECT,
-    SQL_API_SQLERROR,            SQL_API_SQLEXECDIRECT,       SQL_API_SQLEXECUTE,
-    SQL_API_SQLFETCH,            SQL_API_SQLFREECONNECT,      SQL_API_SQLFREEENV,
-    SQL_API_SQLFREESTMT,         SQL_API_SQLGETCURSORNAME,    SQL_API_SQLNUMRESULTCOLS,
-    SQL_API_SQLPREPARE,          SQL_API_SQLROWCOUNT,         SQL_API_SQLSETCURSORNAME,
-    SQL_API_SQLTRANSACT,         SQL_API_SQLCOLUMNS,          SQL_API_SQLDRIVERCONNECT,
-    SQL_API_SQLGETCONNECTOPTION, SQL_API_SQLGETDATA,          SQL_API_SQLGETFUNCTIONS,
-    SQL_API_SQLGETINFO,          SQL_API_SQLGETSTMTOPTION,    SQL_API_SQLGETTYPEINFO,
-    SQL_API_SQLPARAMDATA,        SQL_API_SQLPUTDATA,          SQL_API_SQLSETCONNECTOPTION,
-    SQL_API_SQLSETSTMTOPTION,    SQL_API_SQLSPECIALCOLUMNS,   SQL_API_SQLSTATISTICS,
-    SQL_API_SQLTABLES,           SQL_API_SQLBROWSECONNECT,    SQL_API_SQLCOLUMNPRIVILEGES,
-    SQL_API_SQLDESCRIBEPARAM,    SQL_API_SQLEXTENDEDFETCH,    SQL_API_SQLFOREIGNKEYS,
-    SQL_API_SQLMORERESULTS,      SQL_API_SQLNATIVESQL,        SQL_API_SQLNUMPARAMS,
-    SQL_API_SQLPARAMOPTIONS,     SQL_API_SQLPRIMARYKEYS,      SQL_API_SQLPROCEDURECOLUMNS,
-    SQL_API_SQLPROCEDURES,       SQL_API_SQLSETPOS,           SQL_API_SQLSETSCROLLOPTIONS,
-    SQL_API_SQLTABLEPRIVILEGES,  SQL_API_SQLBINDPARAMETER,
+    SQL_API_SQLALLOCCONNECT,
+    SQL_API_SQLALLOCENV,
+    SQL_API_SQLALLOCSTMT,
+    SQL_API_SQLBINDCOL,
+    SQL_API_SQLCANCEL,
+    SQL_API_SQLCOLATTRIBUTES,
+    SQL_API_SQLCONNECT,
+    SQL_API_SQLDESCRIBECOL,
+    SQL_API_SQLDISCONNECT,
+    SQL_API_SQLERROR,
+    SQL_API_SQLEXECDIRECT,
+    SQL_API_SQLEXECUTE,
+    SQL_API_SQLFETCH,
+    SQL_API_SQLFREECONNECT,
+    SQL_API_SQLFREEENV,
+    SQL_API_SQLFREESTMT,
+    SQL_API_SQLGETCURSORNAME,
+    SQL_API_SQLNUMRESULTCOLS,
+    SQL_API_SQLPREPARE,
+    SQL_API_SQLROWCOUNT,
+    SQL_API_SQLSETCURSORNAME,
+    SQL_API_SQLTRANSACT,
+    SQL_API_SQLCOLUMNS,
+    SQL_API_SQLDRIVERCONNECT,
+    SQL_API_SQLGETCONNECTOPTION,
+    SQL_API_SQLGETDATA,
+    SQL_API_SQLGETFUNCTIONS,
+    SQL_API_SQLGETINFO,
+    SQL_API_SQLGETSTMTOPTION,
+    SQL_API_SQLGETTYPEINFO,
+    SQL_API_SQLPARAMDATA,
+    SQL_API_SQLPUTDATA,
+    SQL_API_SQLSETCONNECTOPTION,
+    SQL_API_SQLSETSTMTOPTION,
+    SQL_API_SQLSPECIALCOLUMNS,
+    SQL_API_SQLSTATISTICS,
+    SQL_API_SQLTABLES,
+    SQL_API_SQLBROWSECONNECT,
+    SQL_API_SQLCOLUMNPRIVILEGES,
+    SQL_API_SQLDESCRIBEPARAM,
+    SQL_API_SQLEXTENDEDFETCH,
+    SQL_API_SQLFOREIGNKEYS,
+    SQL_API_SQLMORERESULTS,
+    SQL_API_SQLNATIVESQL,
+    SQL_API_SQLNUMPARAMS,
+    SQL_API_SQLPARAMOPTIONS,
+    SQL_API_SQLPRIMARYKEYS,
+    SQL_API_SQLPROCEDURECOLUMNS,
+    SQL_API_SQLPROCEDURES,
+    SQL_API_SQLSETPOS,
+    SQL_API_SQLSETSCROLLOPTIONS,
+    SQL_API_SQLTABLEPRIVILEGES,
+    SQL_API_SQLBINDPARAMETER,
 };
 
 // ODBC 2 function numbers: 1 to 23 (the core functions) and 40 to 72 (the extensions).
 bool IsFunctionNumber(SQLUSMALLINT f) { return (f >= 1 && f <= 23) || (f >= 40 && f <= 72); }
 
-bool IsExported(SQLUSMALLINT f) { return std::find(std::begin(kExported), std::end(kExported), f) != std::end(kExported); }
-
-[[noreturn]] void Fail(CConnection& connection, int stateId, int messageId) {
-  connection.PostError(stateId, 0, messageId);
-  throw CODBCException(SQL_ERROR);
+bool IsExported(SQLUSMALLINT f) {
+  return std::find(std::begin(kExported), std::end(kExported), f) != std::end(kExported);
 }
 
 }  // namespace
@@ -220,8 +251,7 @@ SQLUSMALLINT CGetInfo::TransactionCapable(const CConnection* connection) const {
   return ShortAnswer(SQL_TXN_CAPABLE);
 }
 
-const CGetInfo::Answer* CGetInfo::Find(const CConnection* connection, SQLUSMALLINT type,
-                                       Answer& fromConnection) const {
+const CGetInfo::Answer* CGetInfo::Find(const CConnection* connection, SQLUSMALLINT type, Answer& fromConnection) const {
   auto it = answers_.find(type);
   if (it == answers_.end()) return nullptr;
   if (connection == nullptr) return &it->second;
@@ -244,9 +274,9 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
                                  SQLSMALLINT cbInfoValueMax, SQLSMALLINT* pcbInfoValue) const {
   if (connection != nullptr) {
     connection->PostPending();
-    if (cbInfoValueMax < 0) Fail(*connection, strings::kStateS1090, strings::kMsgInvalidStringLength);
+    if (cbInfoValueMax < 0) connection->Fail(strings::kStateS1090, strings::kMsgInvalidStringLength);
     if (!connection->IsConnected() && fInfoType != SQL_ODBC_VER)
-      Fail(*connection, strings::kState08003, strings::kMsgConnectionNotOpen);
+      connection->Fail(strings::kState08003, strings::kMsgConnectionNotOpen);
   } else if (cbInfoValueMax < 0) {
     return SQL_SUCCESS;
   }
@@ -254,7 +284,7 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
   const Answer* answer = Find(connection, fInfoType, fromConnection);
   if (answer == nullptr) {
     if (connection == nullptr) return SQL_SUCCESS;
-    Fail(*connection, strings::kStateS1096, strings::kMsgInformationTypeOutOfRange);
+    connection->Fail(strings::kStateS1096, strings::kMsgInformationTypeOutOfRange);
   }
 
   bool truncated = false;
@@ -308,13 +338,13 @@ SQLRETURN CGetInfo::GetInfoValue(CConnection* connection, SQLUSMALLINT fInfoType
 std::span<const SQLUSMALLINT> ExportedFunctions() { return kExported; }
 
 void GetFunctions(CConnection& connection, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
-  if (!connection.IsConnected()) Fail(connection, strings::kStateS1010, strings::kMsgFunctionSequenceError);
-  if (pfExists == nullptr) Fail(connection, strings::kStateS1009, strings::kMsgInvalidArgumentValue);
+  if (!connection.IsConnected()) connection.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  if (pfExists == nullptr) connection.Fail(strings::kStateS1009, strings::kMsgInvalidArgumentValue);
   if (fFunction == SQL_API_ALL_FUNCTIONS) {
     std::fill_n(pfExists, 100, static_cast<SQLUSMALLINT>(SQL_FALSE));
     for (SQLUSMALLINT f : kExported) pfExists[f] = SQL_TRUE;
     return;
   }
   *pfExists = IsExported(fFunction) ? SQL_TRUE : SQL_FALSE;
-  if (!IsFunctionNumber(fFunction)) Fail(connection, strings::kStateS1095, strings::kMsgFunctionTypeOutOfRange);
+  if (!IsFunctionNumber(fFunction)) connection.Fail(strings::kStateS1095, strings::kMsgFunctionTypeOutOfRange);
 }

@@ -9,9 +9,9 @@
 #include "driver/api/Connection.h"
 #include "driver/api/Environment.h"
 #include "driver/api/GetInfo.h"
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/api/Statement.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 #include "driver/sql/KeywordTable.h"
 #include "platform/Process.h"
 #include "platform/WindowSocket.h"
@@ -63,8 +63,7 @@ void CHandleRegistry::FreeEnv(SQLHENV henv) {
     environment = it->second.environment.get();
   }
   if (environment->HasConnections()) {
-    environment->PostError(strings::kStateS1010, 0, strings::kMsgFunctionSequenceError);
-    throw CODBCException(SQL_ERROR);
+    environment->Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
   }
   std::unique_ptr<CEnvironment> doomed;
   bool emptyNow = false;
@@ -81,37 +80,49 @@ void CHandleRegistry::FreeEnv(SQLHENV henv) {
   }
 }
 
-bool CHandleRegistry::IsValidEnvironment(const void* henv) const {
+CEnvironment* CHandleRegistry::FindEnvironment(const void* henv) const {
   std::lock_guard lock(mutex_);
   auto it = environments_.find(henv);
-  return it != environments_.end() && it->second.processId == platform::CurrentProcessId();
+  if (it == environments_.end() || it->second.processId != platform::CurrentProcessId()) return nullptr;
+  return it->second.environment.get();
 }
 
-CEnvironment* CHandleRegistry::OwnEnvironmentOf(const void* hdbc) const {
+const CHandleRegistry::ConnectionEntry* CHandleRegistry::OwnConnectionEntry(const void* hdbc) const {
   auto it = connections_.find(hdbc);
   if (it == connections_.end()) return nullptr;
-  auto env = environments_.find(it->second);
+  auto env = environments_.find(it->second.owner);
   if (env == environments_.end() || env->second.processId != platform::CurrentProcessId()) return nullptr;
-  return it->second;
+  return &it->second;
 }
 
-bool CHandleRegistry::IsValidConnection(const void* hdbc) const {
+const CHandleRegistry::StatementEntry* CHandleRegistry::OwnStatementEntry(const void* hstmt) const {
+  auto it = statements_.find(hstmt);
+  if (it == statements_.end() || OwnConnectionEntry(it->second.owner) == nullptr) return nullptr;
+  return &it->second;
+}
+
+CConnection* CHandleRegistry::FindConnection(const void* hdbc) const {
   std::lock_guard lock(mutex_);
-  return OwnEnvironmentOf(hdbc) != nullptr;
+  const ConnectionEntry* entry = OwnConnectionEntry(hdbc);
+  return entry ? entry->connection : nullptr;
 }
 
-bool CHandleRegistry::IsValidStatement(const void* hstmt) const { return FindConnectionOfStatement(hstmt) != nullptr; }
+CStatement* CHandleRegistry::FindStatement(const void* hstmt) const {
+  std::lock_guard lock(mutex_);
+  const StatementEntry* entry = OwnStatementEntry(hstmt);
+  return entry ? entry->statement : nullptr;
+}
 
 CEnvironment* CHandleRegistry::FindEnvironmentOfConnection(const void* hdbc) const {
   std::lock_guard lock(mutex_);
-  return OwnEnvironmentOf(hdbc);
+  const ConnectionEntry* entry = OwnConnectionEntry(hdbc);
+  return entry ? entry->owner : nullptr;
 }
 
 CConnection* CHandleRegistry::FindConnectionOfStatement(const void* hstmt) const {
   std::lock_guard lock(mutex_);
-  auto it = statements_.find(hstmt);
-  if (it == statements_.end() || OwnEnvironmentOf(it->second) == nullptr) return nullptr;
-  return it->second;
+  const StatementEntry* entry = OwnStatementEntry(hstmt);
+  return entry ? entry->owner : nullptr;
 }
 
 CEnvironment* CHandleRegistry::FindProcessEnvironment() const {
@@ -124,7 +135,7 @@ CEnvironment* CHandleRegistry::FindProcessEnvironment() const {
 
 void CHandleRegistry::RegisterConnection(CConnection* connection, CEnvironment& owner) {
   std::lock_guard lock(mutex_);
-  connections_[connection] = &owner;
+  connections_[connection] = ConnectionEntry{connection, &owner};
 }
 
 void CHandleRegistry::UnregisterConnection(const void* hdbc) {
@@ -134,7 +145,7 @@ void CHandleRegistry::UnregisterConnection(const void* hdbc) {
 
 void CHandleRegistry::RegisterStatement(CStatement* statement, CConnection& owner) {
   std::lock_guard lock(mutex_);
-  statements_[statement] = &owner;
+  statements_[statement] = StatementEntry{statement, &owner};
 }
 
 void CHandleRegistry::UnregisterStatement(const void* hstmt) {
@@ -153,16 +164,16 @@ SQLRETURN CHandleRegistry::PopError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, 
     std::lock_guard lock(mutex_);
     CErrorRecord* record = nullptr;
     if (hstmt != nullptr) {
-      auto it = statements_.find(hstmt);
-      if (it == statements_.end() || OwnEnvironmentOf(it->second) == nullptr) return SQL_INVALID_HANDLE;
-      record = &static_cast<CStatement*>(hstmt)->Error();
+      const StatementEntry* entry = OwnStatementEntry(hstmt);
+      if (entry == nullptr) return SQL_INVALID_HANDLE;
+      record = &entry->statement->Error();
     } else if (hdbc != nullptr) {
-      if (OwnEnvironmentOf(hdbc) == nullptr) return SQL_INVALID_HANDLE;
-      record = &static_cast<CConnection*>(hdbc)->Error();
+      const ConnectionEntry* entry = OwnConnectionEntry(hdbc);
+      if (entry == nullptr) return SQL_INVALID_HANDLE;
+      record = &entry->connection->Error();
     } else {
       auto it = environments_.find(henv);
-      if (it == environments_.end() || it->second.processId != platform::CurrentProcessId())
-        return SQL_INVALID_HANDLE;
+      if (it == environments_.end() || it->second.processId != platform::CurrentProcessId()) return SQL_INVALID_HANDLE;
       record = &it->second.environment->Error();
     }
     diagnostic = record->Take();
@@ -172,7 +183,8 @@ SQLRETURN CHandleRegistry::PopError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, 
   std::string state = diagnostic ? diagnostic->state.substr(0, 5) : std::string();
   std::string_view message = diagnostic ? std::string_view(diagnostic->message) : std::string_view();
   std::size_t copied = 0;
-  if (cbErrorMsgMax > 0) copied = std::min({message.size(), static_cast<std::size_t>(cbErrorMsgMax - 1), kMaxCopiedMessage});
+  if (cbErrorMsgMax > 0)
+    copied = std::min({message.size(), static_cast<std::size_t>(cbErrorMsgMax - 1), kMaxCopiedMessage});
   // Whatever part of the message does not reach a caller who asked for it is a truncation,
   // the 511-character cut included.
   if (diagnostic && cbErrorMsgMax != 0 && copied < message.size()) result = SQL_SUCCESS_WITH_INFO;

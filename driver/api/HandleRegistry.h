@@ -30,9 +30,14 @@ class CHandleRegistry {
   // SQLFreeEnv core.
   void FreeEnv(SQLHENV henv);
 
-  bool IsValidEnvironment(const void* henv) const;
-  bool IsValidConnection(const void* hdbc) const;
-  bool IsValidStatement(const void* hstmt) const;
+  // The object behind a handle of the calling process, or null: the handle checks of the API
+  // frame, which hand the object to the core.
+  CEnvironment* FindEnvironment(const void* henv) const;
+  CConnection* FindConnection(const void* hdbc) const;
+  CStatement* FindStatement(const void* hstmt) const;
+  bool IsValidEnvironment(const void* henv) const { return FindEnvironment(henv) != nullptr; }
+  bool IsValidConnection(const void* hdbc) const { return FindConnection(hdbc) != nullptr; }
+  bool IsValidStatement(const void* hstmt) const { return FindStatement(hstmt) != nullptr; }
   CEnvironment* FindEnvironmentOfConnection(const void* hdbc) const;
   CConnection* FindConnectionOfStatement(const void* hstmt) const;
   CEnvironment* FindProcessEnvironment() const;
@@ -69,15 +74,25 @@ class CHandleRegistry {
     std::unique_ptr<CEnvironment> environment;
     std::uint32_t processId;
   };
+  struct ConnectionEntry {
+    CConnection* connection;
+    CEnvironment* owner;
+  };
+  struct StatementEntry {
+    CStatement* statement;
+    CConnection* owner;
+  };
 
-  CEnvironment* OwnEnvironmentOf(const void* hdbc) const;  // needs mutex_
+  // The entry of a connection whose environment belongs to the calling process; needs mutex_.
+  const ConnectionEntry* OwnConnectionEntry(const void* hdbc) const;
+  const StatementEntry* OwnStatementEntry(const void* hstmt) const;
 
   CDriverEngine* engine_;
   // Guards the three maps: SQLError runs without the API lock.
   mutable std::mutex mutex_;
   std::unordered_map<const void*, EnvironmentEntry> environments_;
-  std::unordered_map<const void*, CEnvironment*> connections_;
-  std::unordered_map<const void*, CConnection*> statements_;
+  std::unordered_map<const void*, ConnectionEntry> connections_;
+  std::unordered_map<const void*, StatementEntry> statements_;
   std::unique_ptr<CGetInfo> infoStore_;
   CKeywordMap keywords_;
   bool startedSettingsProgram_ = false;

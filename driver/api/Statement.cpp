@@ -1,19 +1,18 @@
 #include "driver/api/Statement.h"
 
-#include "driver/api/StatementTranslation.h"
-#include "driver/sql/SqlTranslator.h"
-#include "driver/sql/TranslationBuffer.h"
-
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "driver/api/Connection.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/api/StatementTranslation.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
+#include "driver/sql/SqlTranslator.h"
+#include "driver/sql/TranslationBuffer.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -21,23 +20,17 @@ constexpr std::string_view kDefaultCursorPrefix = "SQL_CUR";
 // Numbers in default cursor names are read up to this value, so that "largest + 1" cannot overflow.
 constexpr unsigned long long kMaxCursorNumber = 999'999'999'999'999'999ULL;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The number after "SQL_CUR", read as atoi reads it (leading blanks, a sign, digits); text
 // that is no number, and negative numbers, count as 0.
 unsigned long long CursorNumber(std::string_view rest) {
   std::size_t i = 0;
-  while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+  while (i < rest.size() && platform::IsWhiteSpace(rest[i])) ++i;
   if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
     if (rest[i] == '-') return 0;
     ++i;
   }
   unsigned long long value = 0;
-  for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
+  for (; i < rest.size() && platform::IsAsciiDigit(rest[i]); ++i)
     value = std::min(kMaxCursorNumber, value * 10 + static_cast<unsigned>(rest[i] - '0'));
   return value;
 }
@@ -60,7 +53,9 @@ bool IsAllowedCType(SQLSMALLINT cType) {
   }
 }
 
-bool IsAllowedSqlType(SQLSMALLINT sqlType) { return (sqlType >= 1 && sqlType <= 12) || (sqlType >= -7 && sqlType <= -1); }
+bool IsAllowedSqlType(SQLSMALLINT sqlType) {
+  return (sqlType >= 1 && sqlType <= 12) || (sqlType >= -7 && sqlType <= -1);
+}
 
 // Which C types may be bound to which SQL types.
 bool IsAllowedConversion(SQLSMALLINT cType, SQLSMALLINT sqlType) {
@@ -96,9 +91,7 @@ bool IsAllowedConversion(SQLSMALLINT cType, SQLSMALLINT sqlType) {
 
 }  // namespace
 
-CStatement::CStatement(CConnection& connection) : engine_(TheApp().GetEngine()), connection_(&connection) {
-  error_.Reset();
-}
+CStatement::CStatement(CConnection& connection) : engine_(TheApp().GetEngine()), connection_(&connection) {}
 
 CStatement::~CStatement() {
   // The slot of an asynchronous call must not name a statement that is gone.
@@ -111,13 +104,6 @@ CStatement::~CStatement() {
   ReleaseHostResources();
   data_.reset();
   engine_ = nullptr;
-}
-
-void CStatement::PostPending() { PostError(strings::kStateS1001, 0, strings::kMsgMemoryAllocationFailure); }
-
-void CStatement::Fail(int stateId, int messageId, SQLRETURN code) {
-  PostError(stateId, 0, messageId);
-  throw CODBCException(code);
 }
 
 // ---- Options -----------------------------------------------------------------------------
@@ -242,7 +228,7 @@ void CStatement::SetCursorName(const SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
   if (name == cursorName_) Fail(strings::kState3C000, strings::kMsgDuplicateCursorName);
   if (!connection_->IsCursorNameFree(name)) Fail(strings::kState3C000, strings::kMsgDuplicateCursorName);
   if (name.size() > kMaxCursorName) Fail(strings::kState34000, strings::kMsgInvalidCursorName);
-  cursorName_ = Upper(name);
+  cursorName_ = platform::AsciiUpperCopy(name);
   ClearError();
 }
 
@@ -279,11 +265,11 @@ void CStatement::MakeDefaultCursorName() {
     if (name.substr(0, kDefaultCursorPrefix.size()) != kDefaultCursorPrefix) continue;
     largest = std::max(largest, CursorNumber(name.substr(kDefaultCursorPrefix.size())));
   }
-  cursorName_ = Upper(std::string(kDefaultCursorPrefix) + std::to_string(largest + 1));
+  cursorName_ = platform::AsciiUpperCopy(std::string(kDefaultCursorPrefix) + std::to_string(largest + 1));
 }
 
 CStatement* CStatement::FindStatementByCursorName(std::string& name) const {
-  name = Upper(name);
+  name = platform::AsciiUpperCopy(name);
   for (const auto& [handle, other] : connection_->Statements()) {
     if (other.get() != this && other->cursorName_ == name && other->kind_ == kKindQuery) return other.get();
   }
@@ -387,7 +373,8 @@ void CStatement::SetText(const SQLCHAR* text, SQLINTEGER length) {
     return;
   }
   const char* chars = reinterpret_cast<const char*>(text);
-  text_ = length == SQL_NTS ? std::string(chars) : std::string(chars, length > 0 ? static_cast<std::size_t>(length) : 0);
+  text_ =
+      length == SQL_NTS ? std::string(chars) : std::string(chars, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
 // The translator parses the text into the statement's translation program (kind, markers and

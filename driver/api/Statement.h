@@ -1,5 +1,6 @@
 // The object behind an HSTMT: what the application told the statement (text, options, cursor
-// name, bindings), what translation derived from the text, and the progress of its result.
+// name, bindings), what translation derived from the text, and the progress of its result. It
+// is the statement as the engine views it (CStatementView).
 #pragma once
 
 #include <sql.h>
@@ -11,51 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/api/Bindings.h"
-#include "driver/api/ErrorRecord.h"
-#include "driver/engine/HostEngine.h"
+#include "driver/api/Connection.h"
+#include "driver/api/HandleDiagnostics.h"
+#include "driver/base/Bindings.h"
+#include "driver/base/StatementKind.h"
+#include "driver/engine/DriverEngine.h"
 
-class CConnection;
 class CTranslationBuffer;
 
-// What a statement's text is. Kinds 2 to 15 and 30 to 32 are refused by the read-only engine.
-enum StatementKind : std::int16_t {
-  kKindNone = 0,
-  kKindQuery = 1,
-  kKindInsert = 2,
-  kKindDelete = 3,
-  kKindCreateTable = 4,
-  kKindCreateView = 5,
-  kKindCreateIndex = 6,
-  kKindDropTable = 7,
-  kKindDropView = 8,
-  kKindDropIndex = 9,
-  kKindUpdate = 10,
-  kKindCreateCollection = 11,
-  kKindDropCollection = 12,
-  kKindGrant = 13,
-  kKindRevoke = 14,
-  kKindExtensionCall = 15,
-  kKindTablesQualifiers = 16,
-  kKindTablesOwners = 17,
-  kKindTablesTables = 18,
-  kKindTablesTypes = 19,
-  kKindColumns = 20,
-  kKindStatistics = 21,
-  kKindTablePrivileges = 22,
-  kKindColumnPrivileges = 23,
-  kKindSpecialColumns = 24,
-  kKindPrimaryKeys = 25,
-  kKindForeignKeys = 26,
-  kKindProcedures = 27,
-  kKindProcedureColumns = 28,
-  kKindGetTypeInfo = 29,
-  kKindAlterTable = 30,
-  kKindUnused = 31,
-  kKindCall = 32,
-};
-
-class CStatement {
+class CStatement final : public CHandleDiagnostics<CStatementView> {
  public:
   // States of a statement's life (0 while it is destroyed).
   enum State : std::int16_t { kDestroyed = 0, kAllocated = 1, kPrepared = 2, kNeedData = 3, kExecuted = 4 };
@@ -68,19 +33,10 @@ class CStatement {
   CStatement(const CStatement&) = delete;
   CStatement& operator=(const CStatement&) = delete;
 
-  CConnection& Connection() const { return *connection_; }
-  CStatementData* Data() const { return data_.get(); }
+  CConnection& Connection() const override { return *connection_; }
+  CStatementData* Data() const override { return data_.get(); }
   void SetData(CEngineDataPtr<CStatementData> data) { data_ = std::move(data); }
   CDriverEngine* Engine() const { return engine_; }
-
-  // Diagnostics.
-  CErrorRecord& Error() { return error_; }
-  void PostError(int stateId, SQLINTEGER native, int messageId) { error_.SetErrorIds(stateId, native, messageId); }
-  void PostErrorText(std::string_view state, SQLINTEGER native, std::string_view message) {
-    error_.SetError(state, native, message);
-  }
-  void ClearError() { error_.Reset(); }
-  void PostPending();  // the pending pair that every operation starts with
 
   // Statement options (SQLSetStmtOption, SQLGetStmtOption).
   void SetStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
@@ -91,13 +47,13 @@ class CStatement {
 
   SQLULEN AsyncEnable() const { return asyncEnable_; }
   SQLULEN BindType() const { return bindType_; }
-  SQLULEN MaxRows() const { return maxRows_; }
+  SQLULEN MaxRows() const override { return maxRows_; }
   SQLULEN CursorType() const { return cursorType_; }
   SQLULEN Concurrency() const { return concurrency_; }
-  SQLULEN RowsetSize() const { return rowsetSize_; }
+  SQLULEN RowsetSize() const override { return rowsetSize_; }
   SQLULEN UseBookmarks() const { return useBookmarks_; }
-  SQLULEN ParamSetCount() const { return paramSetCount_; }
-  SQLULEN* ParamSetIndex() const { return paramSetIndex_; }
+  SQLULEN ParamSetCount() const override { return paramSetCount_; }
+  SQLULEN* ParamSetIndex() const override { return paramSetIndex_; }
 
   // Cursor names.
   void SetCursorName(const SQLCHAR* szCursor, SQLSMALLINT cbCursor);
@@ -112,15 +68,14 @@ class CStatement {
   // Bindings.
   void BindCol(SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
   void BindParameter(SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType, SQLSMALLINT fSqlType,
-                     SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN cbValueMax,
-                     SQLLEN* pcbValue);
+                     SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
   void UnbindColumns() { columns_.clear(); }
   void ResetParams() { params_.clear(); }
   // The binding of column icol or parameter ipar (1-based); null when not bound.
-  CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const;
-  CParamBinding* ParamBinding(SQLUSMALLINT ipar) const;
-  std::size_t ColumnBindingSlots() const { return columns_.size(); }
-  std::size_t ParamBindingSlots() const { return params_.size(); }
+  CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const override;
+  CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override;
+  std::size_t ColumnBindingSlots() const override { return columns_.size(); }
+  std::size_t ParamBindingSlots() const override { return params_.size(); }
 
   // Closing: the engine closes the host cursor, then the statement forgets its result.
   void CloseCursor();
@@ -131,14 +86,14 @@ class CStatement {
 
   // The statement's text (kept as a copy of the application's text) and its length argument.
   void SetText(const SQLCHAR* text, SQLINTEGER length);
-  const std::string& Text() const { return text_; }
-  SQLINTEGER TextLength() const { return textLength_; }
+  const std::string& Text() const override { return text_; }
+  SQLINTEGER TextLength() const override { return textLength_; }
 
   // Translation of the text into the host's SQL. The translator delivers its output with
   // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
   // on the statement and thrown.
   void Translate();
-  std::string_view TranslatedText() const { return translatedText_; }
+  std::string_view TranslatedText() const override { return translatedText_; }
   void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
   // The translation program of the statement's current text, replaced at every translation.
   std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() { return translation_; }
@@ -148,18 +103,19 @@ class CStatement {
   }
   void SetKind(std::int16_t kind) { kind_ = kind; }
   void ResetKind() { kind_ = kKindNone; }
-  std::int16_t Kind() const { return kind_; }
-  std::int16_t ParameterMarkerCount() const { return parameterMarkerCount_; }
+  std::int16_t Kind() const override { return kind_; }
+  std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount_; }
   void SetParameterMarkerCount(std::int16_t count) { parameterMarkerCount_ = count; }
 
   // Progress of the result.
-  std::int16_t GetState() const { return state_; }
-  void SetState(std::int16_t state) { state_ = state; }
-  std::int16_t ResultColumnCount() const { return resultColumnCount_; }
-  void SetResultColumnCount(std::int16_t count) { resultColumnCount_ = count; }
-  bool IsCursorOpen() const { return cursorOpen_ != 0; }
-  void SetCursorOpen(bool open) { cursorOpen_ = open ? 1 : 0; }
-  SQLLEN RowCount() const { return rowCount_; }
+  std::int16_t GetState() const override { return state_; }
+  void SetState(std::int16_t state) override { state_ = state; }
+  std::int16_t ResultColumnCount() const override { return resultColumnCount_; }
+  void SetResultColumnCount(std::int16_t count) override { resultColumnCount_ = count; }
+  bool IsCursorOpen() const override { return cursorOpen_ != 0; }
+  void SetCursorOpen(bool open) override { cursorOpen_ = open ? 1 : 0; }
+  SQLLEN RowCount() const override { return rowCount_; }
+  void SetRowCount(SQLLEN count) override { rowCount_ = count; }
   std::int32_t FetchedRows() const { return fetchedRows_; }
   void SetFetchedRows(std::int32_t rows) { fetchedRows_ = rows; }
   std::int32_t CurrentRow() const { return currentRow_; }
@@ -176,10 +132,8 @@ class CStatement {
   void SetScrollPosition(std::int16_t marker) { scrollPosition_ = marker; }
 
  private:
-  [[noreturn]] void Fail(int stateId, int messageId, SQLRETURN code = SQL_ERROR);
   void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
 
-  CErrorRecord error_;
   std::int16_t kind_ = kKindNone;
   SQLLEN rowCount_ = -1;
   std::int16_t resultColumnCount_ = -1;

@@ -5,7 +5,6 @@
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
 #include "driver/api/Statement.h"
-#include "driver/api/StringTable.h"
 #include "driver/sql/TranslationBuffer.h"
 
 const char* CStatementTranslationContext::GetStatementText() const { return statement_.Text().c_str(); }
@@ -70,11 +69,10 @@ int CStatementTranslationContext::GetHostSectionOfCursor(std::string_view upperC
 
 std::size_t CStatementTranslationContext::GetParameterBindingCount() const { return statement_.ParamBindingSlots(); }
 
-bool CStatementTranslationContext::GetParameterBinding(std::size_t index, TranslationParameter& binding) const {
+bool CStatementTranslationContext::GetParameterBinding(std::size_t index, CParamBindingValues& binding) const {
   const CParamBinding* bound = statement_.ParamBinding(static_cast<SQLUSMALLINT>(index + 1));
   if (bound == nullptr) return false;
-  CParamBindingValues v = bound->GetBinding();
-  binding = {v.paramType, v.cType, v.sqlType, v.columnSize, v.scale, v.value, v.bufferLength, v.lengthIndicator};
+  binding = bound->GetBinding();
   return true;
 }
 
@@ -85,12 +83,6 @@ CKeywordMap& CStatementTranslationContext::GetKeywordMap() {
   return statement_.Connection().Environment().Registry().Keywords();
 }
 
-void CStatementTranslationContext::PostError(int stateId, SQLINTEGER nativeError, int messageId) {
-  statement_.PostError(stateId, nativeError, messageId);
-}
-
-void CStatementTranslationContext::PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) {
-  statement_.PostErrorText(strings::Load(stateId), nativeError, message);
-}
+CDiagnosticTarget& CStatementTranslationContext::Diagnostics() { return statement_; }
 
 void CStatementTranslationContext::ExecuteOnEngine() { TheApp().GetEngine()->Execute(statement_); }

@@ -29,11 +29,10 @@ class CStatementTranslationContext final : public CTranslationContext {
   std::string_view GetOpenedDatabaseText() const override;
   int GetHostSectionOfCursor(std::string_view upperCaseCursorName) const override;
   std::size_t GetParameterBindingCount() const override;
-  bool GetParameterBinding(std::size_t index, TranslationParameter& binding) const override;
+  bool GetParameterBinding(std::size_t index, CParamBindingValues& binding) const override;
   const std::uint8_t* GetDateTimeFormats() const override;
   CKeywordMap& GetKeywordMap() override;
-  void PostError(int stateId, SQLINTEGER nativeError, int messageId) override;
-  void PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) override;
+  CDiagnosticTarget& Diagnostics() override;
   void ExecuteOnEngine() override;
 
  private:

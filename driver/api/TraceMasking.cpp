@@ -1,6 +1,6 @@
 #include "driver/api/TraceMasking.h"
 
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 
 namespace tracemask {
 namespace {
@@ -13,9 +13,7 @@ std::string Text(const SQLCHAR* text, SQLINTEGER length) {
 
 }  // namespace
 
-std::string MaskAll(const SQLCHAR* text, SQLINTEGER length) {
-  return std::string(Text(text, length).size(), '*');
-}
+std::string MaskAll(const SQLCHAR* text, SQLINTEGER length) { return std::string(Text(text, length).size(), '*'); }
 
 // The same reading of the string as the connect functions', so that a braced password that
 // holds ';' is masked whole.

@@ -1,20 +1,17 @@
 #include "driver/engine/ConnectDialog.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "common/Names.h"
-#include "driver/api/Connection.h"
-#include "driver/api/DriverApp.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 #include "driver/engine/ConnectionError.h"
 #include "driver/engine/DataSourceKeys.h"
+#include "driver/engine/DriverMessageBox.h"
 #include "driver/engine/HostEngine.h"
-#include "driver/engine/MessageBox.h"
 #include "driver/engine/WaitCursor.h"
+#include "platform/AsciiText.h"
 #include "ui/Dialogs.h"
 
 namespace connectdialog {
@@ -33,45 +30,38 @@ constexpr int kMaxListRecords = 32767;
 
 // The state of the one dialog of the process, set by DriverConnect.
 struct DialogState {
-  CConnection* connection = nullptr;  // the connection being connected; null outside DriverConnect
-  HWND dialog = nullptr;              // the dialog that shows it, once initialised
-  CHostEngine* engine = nullptr;      // the engine that runs DriverConnect
-  bool completionRequired = false;    // a SQL_DRIVER_COMPLETE_REQUIRED dialog is shown
-  bool listBusy = false;              // the database list is being filled
+  CConnectionView* connection = nullptr;  // the connection being connected; null outside DriverConnect
+  HWND dialog = nullptr;                  // the dialog that shows it, once initialised
+  CHostEngine* engine = nullptr;          // the engine that runs DriverConnect
+  bool completionRequired = false;        // a SQL_DRIVER_COMPLETE_REQUIRED dialog is shown
+  bool listBusy = false;                  // the database list is being filled
 };
 
 DialogState g_state;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(std::string text) {
-  auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-  auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
-
 std::string ControlText(HWND dialog, int id, int maxChars = -1) {
   std::string text = ui::GetDlgItemString(dialog, id);
-  if (maxChars >= 0 && text.size() > static_cast<std::size_t>(maxChars)) text.resize(static_cast<std::size_t>(maxChars));
+  if (maxChars >= 0 && text.size() > static_cast<std::size_t>(maxChars))
+    text.resize(static_cast<std::size_t>(maxChars));
   return text;
 }
 
 void Disable(HWND dialog, int id) { ui::EnableWindow(ui::GetDlgItem(dialog, id), FALSE); }
 
 BOOL OnInitDialog(HWND dialog) {
-  CConnection* c = g_state.connection;
+  CConnectionView* c = g_state.connection;
   if (c == nullptr || dialog != g_state.dialog) return TRUE;
   ui::SetDlgItemText(dialog, kDataSourceText, c->DataSourceName().c_str());
-  if (std::string user = Trimmed(c->UserId()); !user.empty()) ui::SetDlgItemText(dialog, kUserIdEdit, user.c_str());
-  if (!c->ApplicationName().empty())
-    ui::SetDlgItemText(dialog, kApplicationNameEdit, c->ApplicationName().c_str());
+  if (std::string user(platform::Trim(c->UserId())); !user.empty())
+    ui::SetDlgItemText(dialog, kUserIdEdit, user.c_str());
+  if (!c->ApplicationName().empty()) ui::SetDlgItemText(dialog, kApplicationNameEdit, c->ApplicationName().c_str());
   if (!c->Database().empty()) ui::SetDlgItemText(dialog, kDatabaseCombo, c->Database().c_str());
   // The password box stays empty.
   if (g_state.completionRequired) {
     std::uint16_t supplied = c->SuppliedKeywords();
-    if (supplied & CConnection::kSuppliedUid) Disable(dialog, kUserIdEdit);
-    if (supplied & CConnection::kSuppliedPwd) Disable(dialog, kPasswordEdit);
-    if (supplied & CConnection::kSuppliedDatabase) Disable(dialog, kDatabaseCombo);
+    if (supplied & CConnectionView::kSuppliedUid) Disable(dialog, kUserIdEdit);
+    if (supplied & CConnectionView::kSuppliedPwd) Disable(dialog, kPasswordEdit);
+    if (supplied & CConnectionView::kSuppliedDatabase) Disable(dialog, kDatabaseCombo);
     if (!c->ApplicationName().empty()) Disable(dialog, kApplicationNameEdit);
   }
   return TRUE;
@@ -85,14 +75,14 @@ void Refuse(HWND dialog, int messageId, int focusId) {
 }
 
 BOOL OnConnectDialogOK(HWND dialog) {
-  CConnection* c = g_state.connection;
+  CConnectionView* c = g_state.connection;
   if (c == nullptr || g_state.engine == nullptr) return TRUE;
-  c->SetUserId(Trimmed(ControlText(dialog, kUserIdEdit, kMaxUserId)));
-  c->SetPassword(Trimmed(ControlText(dialog, kPasswordEdit)));
-  c->SetApplicationName(Trimmed(ControlText(dialog, kApplicationNameEdit)));
+  c->SetUserId(platform::Trim(ControlText(dialog, kUserIdEdit, kMaxUserId)));
+  c->SetPassword(platform::Trim(ControlText(dialog, kPasswordEdit)));
+  c->SetApplicationName(platform::Trim(ControlText(dialog, kApplicationNameEdit)));
   std::string database = ControlText(dialog, kDatabaseCombo);
-  for (char& ch : database) ch = ch == '/' ? '.' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  c->SetDatabase(Trimmed(std::move(database)));
+  for (char& ch : database) ch = ch == '/' ? '.' : platform::AsciiUpper(ch);
+  c->SetDatabase(platform::Trim(database));
 
   if (c->UserId().empty()) {
     Refuse(dialog, strings::kMsgUserIdMissing, kUserIdEdit);
@@ -106,7 +96,7 @@ BOOL OnConnectDialogOK(HWND dialog) {
     g_state.engine->ConnectDataSource(*c);
   } catch (...) {
     // The dialog stays open for another try; the connection keeps the 08004 diagnostic.
-    ShowConnectionError(dialog, *c);
+    ShowConnectionError(dialog, *c, g_state.engine->HostLibraries());
     return TRUE;
   }
   ui::EndDialog(dialog, 1);
@@ -178,8 +168,8 @@ BOOL ConnectDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
 
 using namespace connectdialog;
 
-SQLRETURN CHostEngine::DriverConnect(CConnection& c, HWND window, const SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT,
-                                     SQLSMALLINT*, SQLUSMALLINT completion) {
+SQLRETURN CHostEngine::DriverConnect(CConnectionView& c, HWND window, const SQLCHAR*, SQLSMALLINT, SQLCHAR*,
+                                     SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT completion) {
   g_state.connection = nullptr;
   g_state.completionRequired = false;
   auto incomplete = [&] {
@@ -227,7 +217,7 @@ SQLRETURN CHostEngine::DriverConnect(CConnection& c, HWND window, const SQLCHAR*
     ConnectDataSource(c);
   } catch (const CODBCException&) {
     g_state.connection = &c;
-    ShowConnectionError(nullptr, c);
+    ShowConnectionError(nullptr, c, libraries_);
     g_state.connection = nullptr;
     throw;
   }
@@ -235,7 +225,7 @@ SQLRETURN CHostEngine::DriverConnect(CConnection& c, HWND window, const SQLCHAR*
 }
 
 void CHostEngine::FillDatabaseList(HWND dialog, WPARAM, LPARAM) {
-  CConnection* c = g_state.connection;
+  CConnectionView* c = g_state.connection;
   if (c == nullptr) return;
   if (ui::SendDlgItemMessage(dialog, kDatabaseCombo, CB_GETCOUNT, 0, 0) > 0) return;
 
@@ -243,16 +233,16 @@ void CHostEngine::FillDatabaseList(HWND dialog, WPARAM, LPARAM) {
   std::string luAlias = ReadDataSourceString(dsn, names::kKeyLuAlias, 128);
   auto routerKind = static_cast<std::uint16_t>(ReadDataSourceInteger(dsn, names::kKeyAppcRouter, 1, names::kOdbcIni));
   auto codePage = static_cast<std::uint16_t>(ReadDataSourceInteger(dsn, names::kKeyCodePage, 280, names::kOdbcIni));
-  std::string user = Trimmed(ControlText(dialog, kUserIdEdit, kMaxUserId));
+  std::string user(platform::Trim(ControlText(dialog, kUserIdEdit, kMaxUserId)));
   std::string password = ControlText(dialog, kPasswordEdit);
 
-  CHostLibraries& libraries = TheApp().HostLibraries();
+  CHostLibraries& libraries = libraries_;
   {
     CWaitCursorScope wait(WaitCursor());
     std::int32_t handle = -1;
-    std::uint16_t rc = libraries.KtfRequest(routerKind, luAlias.c_str(), c->Server().c_str(), user.c_str(),
-                                            password.c_str(), xferlib::kOpen, kListRequest, codePage,
-                                            kListBufferLength, &handle);
+    std::uint16_t rc =
+        libraries.KtfRequest(routerKind, luAlias.c_str(), c->Server().c_str(), user.c_str(), password.c_str(),
+                             xferlib::kOpen, kListRequest, codePage, kListBufferLength, &handle);
     if (rc == 0) {
       char* record = nullptr;
       std::uint16_t* length = nullptr;

@@ -2,13 +2,9 @@
 #include <string>
 
 #include "common/Names.h"
-#include "driver/api/Connection.h"
-#include "driver/api/DriverApp.h"
-#include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 #include "driver/engine/HostEngine.h"
-#include "driver/engine/HostLibraries.h"
 #include "driver/engine/SettingsProgram.h"
 #include "driver/engine/WaitCursor.h"
 
@@ -31,35 +27,33 @@ const char* PackageName(std::int16_t packageWord) {
 
 }  // namespace
 
-void CHostEngine::Connect(CConnection& connection, std::string_view, std::string_view, std::string_view) {
+void CHostEngine::Connect(CConnectionView& connection, std::string_view, std::string_view, std::string_view) {
   ConnectDataSource(connection);
 }
 
-void CHostEngine::ConnectDataSource(CConnection& c) {
+void CHostEngine::ConnectDataSource(CConnectionView& c) {
   recordedWaitCursor_ = waitCursor_;
   // The data source's keys are read afresh at every connect.
   c.SetData({});
   c.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(c)));
   if (c.Data()->sdk != 0) {
-    CHandleRegistry* registry = TheApp().GetRegistry();
-    bool started = registry != nullptr && registry->StartedSettingsProgram();
+    bool started = services_.StartedSettingsProgram();
     StartProgramAndWaitForWindow(names::kSettingsWindowTitle, names::kSettingsProgram, started);
-    if (registry != nullptr) registry->SetStartedSettingsProgram(started);
+    services_.SetStartedSettingsProgram(started);
   }
   ConnectDrda(c);
 }
 
-bool CHostEngine::ConnectDrda(CConnection& c) {
+bool CHostEngine::ConnectDrda(CConnectionView& c) {
   std::int32_t rc = CHostLibraries::kNotAvailable;
   if (CConnectionData* data = c.Data()) {
     CWaitCursorScope wait(waitCursor_);
-    CHostLibraries& libraries = TheApp().HostLibraries();
-    libraries.LoadDrdaLibrary();
-    rc = libraries.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
-                               c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
-                               PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(),
-                               &data->drdaLinkHandle, static_cast<std::uint16_t>(data->hostCodePage),
-                               data->packageWord, static_cast<std::uint16_t>(data->appcBufferLength), 1);
+    libraries_.LoadDrdaLibrary();
+    rc = libraries_.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
+                                c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
+                                PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(),
+                                &data->drdaLinkHandle, static_cast<std::uint16_t>(data->hostCodePage),
+                                data->packageWord, static_cast<std::uint16_t>(data->appcBufferLength), 1);
   }
   if (rc == 0) {
     TakeIdentity(c);
@@ -69,14 +63,25 @@ bool CHostEngine::ConnectDrda(CConnection& c) {
   throw CODBCException(SQL_ERROR);
 }
 
+bool CHostEngine::IsDrdaPath(const CConnectionView& connection) {
+  const CConnectionData* data = connection.Data();
+  if (data == nullptr) return false;
+  switch (data->configuredAccessPath) {
+    case AccessPath::Drda:
+    case AccessPath::Automatic: return true;
+    case AccessPath::Transfer: return data->readOnly == 0;
+    default: return false;
+  }
+}
+
 // The link's result does not matter to the caller: the connection closes either way.
-void CHostEngine::Disconnect(CConnection& connection) {
+void CHostEngine::Disconnect(CConnectionView& connection) {
   if (IsDrdaPath(connection)) DisconnectDrda(connection);
 }
 
-bool CHostEngine::DisconnectDrda(CConnection& c) {
+bool CHostEngine::DisconnectDrda(CConnectionView& c) {
   CConnectionData* data = c.Data();
   if (data == nullptr) return false;
   CWaitCursorScope wait(waitCursor_);
-  return TheApp().HostLibraries().DrdaDisconnect(data->drdaLinkHandle) == 0;
+  return libraries_.DrdaDisconnect(data->drdaLinkHandle) == 0;
 }

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/Names.h"
-#include "driver/api/Connection.h"
-#include "driver/api/DriverApp.h"
-#include "driver/api/StringTable.h"
-#include "driver/engine/HostEngine.h"
-#include "driver/engine/MessageBox.h"
+#include "driver/base/StringTable.h"
+#include "driver/engine/DataSourceKeys.h"
+#include "driver/engine/DriverMessageBox.h"
+#include "driver/engine/HandleViews.h"
+#include "driver/engine/HostLibraries.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -42,33 +42,33 @@ std::string RemoteSqlText(SQLINTEGER native) {
 }
 
 // The text of the DRDA library's last failure, as far as 100 bytes hold it.
-std::string DrdaErrorText() {
+std::string DrdaErrorText(CHostLibraries& libraries) {
   char buffer[kErrorTextSize] = {};
   std::uint16_t length = kErrorTextSize;
-  TheApp().HostLibraries().DrdaErrorMsg(buffer, &length);
+  libraries.DrdaErrorMsg(buffer, &length);
   buffer[kErrorTextSize - 1] = '\0';
   return buffer;
 }
 
 }  // namespace
 
-void ShowConnectionError(HWND owner, CConnection& c) {
+void ShowConnectionError(HWND owner, CConnectionView& c, CHostLibraries& libraries) {
   const std::string& dsn = c.DataSourceName();
   int queryType = ReadDataSourceInteger(dsn, names::kKeySelectQueryType, 0, names::kOdbcIni);
   int readOnly = ReadDataSourceInteger(dsn, names::kKeyReadOnly, 0, names::kOdbcIni);
-  SQLINTEGER native = c.Error().GetNative();
+  SQLINTEGER native = c.PostedNative();
   const std::string state(strings::Load(strings::kState08004));
 
   std::string box;
   if (queryType == 2 && readOnly != 0) {
-    std::string message = c.Error().GetMessage();
+    std::string message = c.PostedMessage();
     c.PostErrorText(state, native, "Qel Software Transfer - Error Message: " + message);
     box = BoxHead("Qel Software Transfer ", native) + message;
   } else if (queryType == 3) {
     // The remote-SQL wording leaves the connection's diagnostic as it is.
     box = BoxHead("PC Support/400 Remote SQL Library", native) + RemoteSqlText(native);
   } else {
-    std::string message = DrdaErrorText();
+    std::string message = DrdaErrorText(libraries);
     c.PostErrorText(state, native, "Qel Software DRDA Library - Error Message: " + message);
     box = BoxHead("Qel Software DRDA Library", native) + message;
   }

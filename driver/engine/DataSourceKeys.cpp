@@ -3,10 +3,11 @@
 #include <odbcinst.h>
 
 #include <algorithm>
-#include <cctype>
+#include <climits>
 #include <vector>
 
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "platform/Library.h"
 
 namespace {
@@ -24,12 +25,6 @@ bool HasControlCharacters(std::string_view text) {
   });
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string Read(const std::string& section, const char* key, const char* file) {
   std::vector<char> buffer(1024, '\0');
   int n = SQLGetPrivateProfileString(section.c_str(), key, "", buffer.data(), static_cast<int>(buffer.size()), file);
@@ -43,7 +38,8 @@ std::string Read(const std::string& section, const char* key, const char* file) 
 bool IsDataSourceOfThisDriver(const std::string& section) {
   std::string driver = Read(section, "Driver", kOdbcIni.c_str());
   if (driver.empty()) return false;
-  if (EqualsNoCase(driver, names::kDriverDescription) || EqualsNoCase(driver, names::kDriverDescriptionReadWrite))
+  if (platform::EqualIgnoringCase(driver, names::kDriverDescription) ||
+      platform::EqualIgnoringCase(driver, names::kDriverDescriptionReadWrite))
     return true;
   std::string path = driver.find('/') != std::string::npos ? driver : Read(driver, "Driver", "ODBCINST.INI");
   std::string_view file(path);
@@ -86,8 +82,8 @@ std::string ReadDataSourceString(std::string_view dataSourceName, std::string_vi
   if (dataSourceName.empty() || key.empty() || BreaksLines(dataSourceName)) return {};
   std::string section(dataSourceName), entry(key);
   std::vector<char> buffer(maxChars + 1, '\0');
-  int n = SQLGetPrivateProfileString(section.c_str(), entry.c_str(), "", buffer.data(),
-                                     static_cast<int>(buffer.size()), kOdbcIni.c_str());
+  int n = SQLGetPrivateProfileString(section.c_str(), entry.c_str(), "", buffer.data(), static_cast<int>(buffer.size()),
+                                     kOdbcIni.c_str());
   if (n <= 0) return {};
   buffer.back() = '\0';
   std::string value(buffer.data());
@@ -111,4 +107,29 @@ bool WriteDataSourceString(std::string_view dataSourceName, std::string_view key
   CConfigModeScope scope(WriteTargetMode());
   if (!SectionHasKeys(section)) return false;
   return SQLWritePrivateProfileString(section.c_str(), entry.c_str(), text.c_str(), kOdbcIni.c_str()) != 0;
+}
+
+int LeadingInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && platform::IsWhiteSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && platform::IsAsciiDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+int ReadDataSourceInteger(std::string_view dataSourceName, std::string_view key, int defaultValue,
+                          std::string_view file) {
+  if (dataSourceName.empty()) return defaultValue;
+  std::string section(dataSourceName), entry(key), fileName(file);
+  char buffer[100] = {};
+  int n = SQLGetPrivateProfileString(section.c_str(), entry.c_str(), "", buffer, sizeof buffer, fileName.c_str());
+  if (n <= 0 || buffer[0] == '\0') return defaultValue;
+  buffer[sizeof buffer - 1] = '\0';
+  return LeadingInteger(buffer);
 }

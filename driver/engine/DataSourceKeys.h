@@ -1,4 +1,5 @@
-// A data source's keys in ODBC.INI, read and written through the ODBC installer library.
+// A data source's keys in ODBC.INI (or another file of the installer), read and written through
+// the ODBC installer library.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +19,12 @@ bool WriteDataSourceString(std::string_view dataSourceName, std::string_view key
 
 // True when the data source's section exists in the file that the installer writes to.
 bool IsDataSourceInWriteTarget(std::string_view dataSourceName);
+
+// An integer key of a data source in the given file: empty or absent gives the default, any
+// other text its leading decimal digits as atoi reads them (0 when none), saturated to the int
+// range.
+int ReadDataSourceInteger(std::string_view dataSourceName, std::string_view key, int defaultValue,
+                          std::string_view file);
+
+// atoi's reading of a text: blanks, a sign, then digits; saturated instead of overflowing.
+int LeadingInteger(std::string_view text);

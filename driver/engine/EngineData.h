@@ -5,38 +5,30 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class CEnvironment;
-class CConnection;
-class CStatement;
-
-// How a statement reaches the host.
-enum class AccessPath : std::int16_t {
-  Automatic = 0,
-  Drda = 1,
-  Transfer = 2,
-  RemoteSql = 3,  // never produced: the remote-SQL interface is not available
-};
+#include "driver/base/AccessPath.h"
+#include "driver/engine/HandleViews.h"
 
 class CEnvironmentData {
  public:
-  explicit CEnvironmentData(CEnvironment& environment) : environment_(&environment) {}
-  CEnvironment& Environment() const { return *environment_; }
+  explicit CEnvironmentData(CEnvironmentView& environment) : environment_(&environment) {}
+  CEnvironmentView& Environment() const { return *environment_; }
 
  private:
-  CEnvironment* environment_;
+  CEnvironmentView* environment_;
 };
 
 // One per connected connection; the data source's keys as read when it connected.
 class CConnectionData {
  public:
-  explicit CConnectionData(CConnection& connection) : connection_(&connection) {}
+  explicit CConnectionData(CConnectionView& connection) : connection_(&connection) {}
   ~CConnectionData() { Reset(); }
   CConnectionData(const CConnectionData&) = delete;
   CConnectionData& operator=(const CConnectionData&) = delete;
 
-  CConnection& Connection() const { return *connection_; }
+  CConnectionView& Connection() const { return *connection_; }
 
   // Every field to the value it has while no data source is attached.
   void Reset();
@@ -48,8 +40,8 @@ class CConnectionData {
   std::int16_t packageWord = 0;
   std::int32_t requestBufferLength = 0;
   std::int32_t readOnly = 1;
-  std::int32_t sdk = 0;             // start the settings program at connect when not 0
-  std::int32_t drdaLinkHandle = 0;  // written by DRDA_Connect
+  std::int32_t sdk = 0;               // start the settings program at connect when not 0
+  std::int32_t drdaLinkHandle = 0;    // written by DRDA_Connect
   std::int32_t hostCodePage = 65535;  // the host CCSID
   std::string rdbName;
   std::uint16_t routerKind = 1;
@@ -58,7 +50,7 @@ class CConnectionData {
   std::string dataSourceName;
 
  private:
-  CConnection* connection_;
+  CConnectionView* connection_;
 };
 
 // One row of a catalog listing kept in memory (libraries, owners, tables, table types); what
@@ -71,18 +63,19 @@ struct CQualifierOwnerRow {
 // One per statement, for the statement's life.
 class CStatementData {
  public:
-  CStatementData(CConnection& connection, CStatement& statement) : connection_(&connection), statement_(&statement) {}
+  CStatementData(CConnectionView& connection, CStatementView& statement)
+      : connection_(&connection), statement_(&statement) {}
   CStatementData(const CStatementData&) = delete;
   CStatementData& operator=(const CStatementData&) = delete;
 
-  CConnection& Connection() const { return *connection_; }
-  CStatement& Statement() const { return *statement_; }
+  CConnectionView& Connection() const { return *connection_; }
+  CStatementView& Statement() const { return *statement_; }
 
   // The effective path: the configured one, or the automatic choice when that is Automatic;
   // false (nothing written) for a configured value that names no path.
   bool GetAccessPath(AccessPath& path, std::int32_t& bufferLength) const;
 
-  std::int32_t noMoreRows = 0;  // the result is known to be empty
+  std::int32_t noMoreRows = 0;    // the result is known to be empty
   std::uint16_t drdaSection = 0;  // the statement's DRDA section; 0 when none is open
   std::int32_t preparedAtPrepare = 0;
   std::int32_t transferRequest = -1;  // the open transfer request; -1 when none
@@ -98,6 +91,14 @@ class CStatementData {
   std::unique_ptr<std::vector<CQualifierOwnerRow>> resultList;
 
  private:
-  CConnection* connection_;
-  CStatement* statement_;
+  CConnectionView* connection_;
+  CStatementView* statement_;
 };
+
+// The APPC buffer length that the VQ400.INI text gives: empty 0 → 32767; the value's low
+// 16 bits as a signed number; non-zero values below 512 become 512, 0 becomes 32767.
+std::int16_t AppcBufferLengthFromText(std::string_view text);
+
+// The host CCSID for a CodePage key value: the value itself when not 0, else by the OEM code
+// page (437 → 37, 861 → 871, any other → 280).
+std::int32_t HostCodePageFor(int codePageKey, unsigned oemCodePage);

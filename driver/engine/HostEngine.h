@@ -1,7 +1,14 @@
-// The one engine of the driver, through which the ODBC side reaches the host. It has one
-// operation per ODBC action and the factories of the engine data kept beside each handle.
-// Operations report their normal result as a return code (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO,
-// SQL_NO_DATA_FOUND) and their failures as CODBCException after posting on the handle.
+// The host engine: the driver's one engine (the interface is DriverEngine.h), which carries the
+// identity of the connection it last served, owns the host libraries and gets the registry's
+// answers from the services the driver hands it.
+//
+// Its operations are defined where their work belongs, and the headings below say where:
+//   driver/engine/           the engine object and its data, connecting and the connect dialog,
+//                            the host lists, dispatch and transactions
+//   driver/engine/drda/      the DRDA statement path
+//   driver/engine/transfer/  the transfer statement path
+//   driver/engine/catalog/   the catalog result sets
+// A room reaches the work of another only through these declarations.
 #pragma once
 
 #include <sql.h>
@@ -11,103 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/engine/EngineData.h"
+#include "driver/engine/DriverEngine.h"
+#include "driver/engine/EngineServices.h"
+#include "driver/engine/HostLibraries.h"
 #include "platform/WinTypes.h"
 #include "ui/WinUser.h"
-
-// The engine's interface.
-class CDriverEngine {
- public:
-  virtual ~CDriverEngine() = default;
-
-  // The wait cursor recorded when a connection last opened (null before the first one); the
-  // export DoNothing sets it.
-  virtual void* RecordedWaitCursor() const { return nullptr; }
-
-  // Connections.
-  virtual void FillSystemList(HWND dialog) = 0;
-  virtual void Connect(CConnection& connection, std::string_view dsn, std::string_view uid, std::string_view pwd) = 0;
-  virtual void Disconnect(CConnection& connection) = 0;
-  virtual SQLRETURN DriverConnect(CConnection& connection, HWND window, const SQLCHAR* connStrIn,
-                                  SQLSMALLINT cbConnStrIn, SQLCHAR* connStrOut, SQLSMALLINT cbConnStrOutMax,
-                                  SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT completion) = 0;
-  virtual void ListDatabases(CConnection& connection, std::string_view prefix, std::string& list) = 0;
-
-  // Statements and results.
-  virtual void NumResultCols(CStatement& statement, SQLSMALLINT* count) = 0;
-  virtual SQLRETURN DescribeCol(CStatement& statement, SQLUSMALLINT icol, SQLCHAR* szColName,
-                                SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
-                                SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) = 0;
-  virtual SQLRETURN ColAttributes(CStatement& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
-                                  SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc,
-                                  SQLLEN* pfDesc) = 0;
-  virtual void OnStatementText(CStatement& statement) = 0;
-  virtual void Prepare(CStatement& statement) = 0;
-  virtual void OnDirectText(CStatement& statement) = 0;
-  virtual void Execute(CStatement& statement) = 0;
-  virtual void CloseCursor(CStatement& statement) = 0;
-  virtual SQLRETURN Fetch(CStatement& statement) = 0;
-  virtual void RestoreRowBuffer(CStatement& statement) = 0;
-  virtual void LoadCachedRow(CStatement& statement, SQLLEN row) = 0;
-  virtual SQLRETURN ExtendedFetch(CStatement& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
-                                  SQLUSMALLINT* rgfRowStatus) = 0;
-  virtual SQLRETURN GetRowData(CStatement& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
-                               SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) = 0;
-  virtual SQLRETURN GetData(CStatement& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                            SQLLEN cbValueMax, SQLLEN* pcbValue) = 0;
-  virtual SQLRETURN GetRowsetData(CStatement& statement, SQLULEN rowInRowset, SQLUSMALLINT icol, SQLSMALLINT fCType,
-                                  SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) = 0;
-
-  // Catalog result sets; each name comes with its length as the application gave it.
-  virtual void Tables(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                      SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* tableType,
-                      SQLSMALLINT cbTableType) = 0;
-  virtual void Columns(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                       SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* column,
-                       SQLSMALLINT cbColumn) = 0;
-  virtual void Statistics(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                          const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable,
-                          SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy) = 0;
-  virtual void TablePrivileges(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                               const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table,
-                               SQLSMALLINT cbTable) = 0;
-  virtual void ColumnPrivileges(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                                const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable,
-                                const SQLCHAR* column, SQLSMALLINT cbColumn) = 0;
-  virtual void SpecialColumns(CStatement& statement, SQLUSMALLINT fColType, const SQLCHAR* qualifier,
-                              SQLSMALLINT cbQualifier, const SQLCHAR* owner, SQLSMALLINT cbOwner,
-                              const SQLCHAR* table, SQLSMALLINT cbTable, SQLUSMALLINT fScope,
-                              SQLUSMALLINT fNullable) = 0;
-  virtual void PrimaryKeys(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                           const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) = 0;
-  virtual void ForeignKeys(CStatement& statement, const SQLCHAR* pkQualifier, SQLSMALLINT cbPkQualifier,
-                           const SQLCHAR* pkOwner, SQLSMALLINT cbPkOwner, const SQLCHAR* pkTable,
-                           SQLSMALLINT cbPkTable, const SQLCHAR* fkQualifier, SQLSMALLINT cbFkQualifier,
-                           const SQLCHAR* fkOwner, SQLSMALLINT cbFkOwner, const SQLCHAR* fkTable,
-                           SQLSMALLINT cbFkTable) = 0;
-  virtual void Procedures(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                          const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* procedure,
-                          SQLSMALLINT cbProcedure) = 0;
-  virtual void ProcedureColumns(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                                const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* procedure,
-                                SQLSMALLINT cbProcedure, const SQLCHAR* column, SQLSMALLINT cbColumn) = 0;
-  virtual void GetTypeInfo(CStatement& statement, SQLSMALLINT fSqlType) = 0;
-
-  // Transactions and positioning.
-  virtual void Transact(CConnection& connection, SQLUSMALLINT fType) = 0;
-  virtual SQLRETURN SetPos(CStatement& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) = 0;
-
-  // Engine data. The Destroy operations accept null.
-  virtual CStatementData* CreateStatementData(CConnection& connection, CStatement& statement) = 0;
-  virtual void DestroyStatementData(CStatementData* data) = 0;
-  virtual CConnectionData* CreateConnectionData(CConnection& connection) = 0;
-  virtual void DestroyConnectionData(CConnectionData* data) = 0;
-  virtual CEnvironmentData* CreateEnvironmentData(CEnvironment& environment) = 0;
-  virtual void DestroyEnvironmentData(CEnvironmentData* data) = 0;
-
-  // Reloads the debug switches (the export LoadDebugVariables).
-  virtual void ReloadDebugVariables() = 0;
-};
 
 // The connection identity that the one engine carries: that of the connection it last served.
 struct CEngineIdentity {
@@ -121,191 +36,159 @@ struct CEngineIdentity {
 
 class CHostEngine : public CDriverEngine {
  public:
-  CHostEngine();
+  explicit CHostEngine(CEngineServices& services);
   ~CHostEngine() override;
   CHostEngine(const CHostEngine&) = delete;
   CHostEngine& operator=(const CHostEngine&) = delete;
 
+  // ---- The engine object (HostEngine.cpp) ---------------------------------------------------
+
   void* RecordedWaitCursor() const override { return recordedWaitCursor_; }
   // The cursor shown around host calls.
   HCURSOR WaitCursor() const { return waitCursor_; }
+  // The host libraries, loaded by name on first use.
+  CHostLibraries& HostLibraries() { return libraries_; }
+  void FreeHostLibraries() override;
 
-  void FillSystemList(HWND dialog) override;
-  void Connect(CConnection& connection, std::string_view dsn, std::string_view uid, std::string_view pwd) override;
-  void Disconnect(CConnection& connection) override;
-  SQLRETURN DriverConnect(CConnection& connection, HWND window, const SQLCHAR* connStrIn, SQLSMALLINT cbConnStrIn,
-                          SQLCHAR* connStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
-                          SQLUSMALLINT completion) override;
-  void ListDatabases(CConnection& connection, std::string_view prefix, std::string& list) override;
+  // Takes the identity of the statement's connection when its data-source name differs from
+  // the one the engine holds.
+  void RefreshSession(const CStatementView& statement);
+  // Takes the identity of a connection that has just connected.
+  void TakeIdentity(const CConnectionView& connection);
+  const CEngineIdentity& Identity() const { return identity_; }
 
-  void NumResultCols(CStatement& statement, SQLSMALLINT* count) override;
-  SQLRETURN DescribeCol(CStatement& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
-                        SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
-                        SQLSMALLINT* pfNullable) override;
-  SQLRETURN ColAttributes(CStatement& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
-                          SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) override;
-  void OnStatementText(CStatement& statement) override;
-  void Prepare(CStatement& statement) override;
-  void OnDirectText(CStatement& statement) override;
-  void Execute(CStatement& statement) override;
-  void CloseCursor(CStatement& statement) override;
-  SQLRETURN Fetch(CStatement& statement) override;
-  void RestoreRowBuffer(CStatement& statement) override;
-  void LoadCachedRow(CStatement& statement, SQLLEN row) override;
-  SQLRETURN ExtendedFetch(CStatement& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
-                          SQLUSMALLINT* rgfRowStatus) override;
-  SQLRETURN GetRowData(CStatement& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                       SQLLEN cbValueMax, SQLLEN* pcbValue) override;
-  SQLRETURN GetData(CStatement& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                    SQLLEN cbValueMax, SQLLEN* pcbValue) override;
-  SQLRETURN GetRowsetData(CStatement& statement, SQLULEN rowInRowset, SQLUSMALLINT icol, SQLSMALLINT fCType,
-                          SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
-
-  void Tables(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-              SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* tableType,
-              SQLSMALLINT cbTableType) override;
-  void Columns(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-               SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* column,
-               SQLSMALLINT cbColumn) override;
-  void Statistics(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                  SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, SQLUSMALLINT fUnique,
-                  SQLUSMALLINT fAccuracy) override;
-  void TablePrivileges(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                       SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) override;
-  void ColumnPrivileges(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                        const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable,
-                        const SQLCHAR* column, SQLSMALLINT cbColumn) override;
-  void SpecialColumns(CStatement& statement, SQLUSMALLINT fColType, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                      const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable,
-                      SQLUSMALLINT fScope, SQLUSMALLINT fNullable) override;
-  void PrimaryKeys(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                   SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) override;
-  void ForeignKeys(CStatement& statement, const SQLCHAR* pkQualifier, SQLSMALLINT cbPkQualifier,
-                   const SQLCHAR* pkOwner, SQLSMALLINT cbPkOwner, const SQLCHAR* pkTable, SQLSMALLINT cbPkTable,
-                   const SQLCHAR* fkQualifier, SQLSMALLINT cbFkQualifier, const SQLCHAR* fkOwner,
-                   SQLSMALLINT cbFkOwner, const SQLCHAR* fkTable, SQLSMALLINT cbFkTable) override;
-  void Procedures(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
-                  SQLSMALLINT cbOwner, const SQLCHAR* procedure, SQLSMALLINT cbProcedure) override;
-  void ProcedureColumns(CStatement& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
-                        const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* procedure, SQLSMALLINT cbProcedure,
-                        const SQLCHAR* column, SQLSMALLINT cbColumn) override;
-  void GetTypeInfo(CStatement& statement, SQLSMALLINT fSqlType) override;
-
-  void Transact(CConnection& connection, SQLUSMALLINT fType) override;
-  SQLRETURN SetPos(CStatement& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
-
-  CStatementData* CreateStatementData(CConnection& connection, CStatement& statement) override;
+  CStatementData* CreateStatementData(CConnectionView& connection, CStatementView& statement) override;
   void DestroyStatementData(CStatementData* data) override;
-  CConnectionData* CreateConnectionData(CConnection& connection) override;
+  CConnectionData* CreateConnectionData(CConnectionView& connection) override;
   void DestroyConnectionData(CConnectionData* data) override;
-  CEnvironmentData* CreateEnvironmentData(CEnvironment& environment) override;
+  CEnvironmentData* CreateEnvironmentData(CEnvironmentView& environment) override;
   void DestroyEnvironmentData(CEnvironmentData* data) override;
 
+  // The failure of an operation whose host library is not available: S1000 with the
+  // library's "not available" code as native error and no message text.
+  [[noreturn]] static void ThrowHostLibraryUnavailable(CStatementView& statement);
+
+  // Dispatch: the statement operations. Without the host paths they fail as an unavailable
+  // host library.
+  void NumResultCols(CStatementView& statement, SQLSMALLINT* count) override;
+  SQLRETURN DescribeCol(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                        SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
+                        SQLSMALLINT* pfNullable) override;
+  SQLRETURN ColAttributes(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
+                          SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) override;
+  void OnStatementText(CStatementView& statement) override;
+  void Prepare(CStatementView& statement) override;
+  void OnDirectText(CStatementView& statement) override;
+  void Execute(CStatementView& statement) override;
+  void CloseCursor(CStatementView& statement) override;
+  SQLRETURN Fetch(CStatementView& statement) override;
+  void RestoreRowBuffer(CStatementView& statement) override;
+  void LoadCachedRow(CStatementView& statement, SQLLEN row) override;
+  SQLRETURN ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
+                          SQLUSMALLINT* rgfRowStatus) override;
+  SQLRETURN GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                       SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
+  SQLRETURN GetData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                    SQLLEN cbValueMax, SQLLEN* pcbValue) override;
+  SQLRETURN GetRowsetData(CStatementView& statement, SQLULEN rowInRowset, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                          SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
+  // One column of the current query row converted to a C type (called by GetData).
+  virtual SQLRETURN GetColumnData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                                  SQLLEN cbValueMax, SQLLEN* pcbValue);
+  void Transact(CConnectionView& connection, SQLUSMALLINT fType) override;
+  SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
   void ReloadDebugVariables() override;
 
-  // One column of the current query row converted to a C type (called by GetData).
-  virtual SQLRETURN GetColumnData(CStatement& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
-                                  SQLLEN cbValueMax, SQLLEN* pcbValue);
+  // ---- Connecting (Connecting.cpp) ----------------------------------------------------------
 
+  void Connect(CConnectionView& connection, std::string_view dsn, std::string_view uid, std::string_view pwd) override;
+  void Disconnect(CConnectionView& connection) override;
   // Opening and closing a connection's host link. ConnectDataSource replaces the connection's
   // engine data, starts the settings program when the data source asks for it and connects
   // over DRDA; failures throw after posting on the connection. DisconnectDrda is true when
   // DRDA_Disconnect answered 0.
-  virtual void ConnectDataSource(CConnection& connection);
-  bool ConnectDrda(CConnection& connection);
-  bool DisconnectDrda(CConnection& connection);
+  virtual void ConnectDataSource(CConnectionView& connection);
+  bool ConnectDrda(CConnectionView& connection);
+  bool DisconnectDrda(CConnectionView& connection);
+  // The connection-level path test of connect and disconnect.
+  static bool IsDrdaPath(const CConnectionView& connection);
 
+  // ---- The connect dialog (ConnectDialog.cpp) and the host lists (HostLists.cpp) ------------
+
+  SQLRETURN DriverConnect(CConnectionView& connection, HWND window, const SQLCHAR* connStrIn, SQLSMALLINT cbConnStrIn,
+                          SQLCHAR* connStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                          SQLUSMALLINT completion) override;
   // The connect dialog's database list (the handler of its list message): the host's
   // libraries, read once per dialog through the transfer library.
   void FillDatabaseList(HWND dialog, WPARAM wParam, LPARAM lParam);
+  void ListDatabases(CConnectionView& connection, std::string_view prefix, std::string& list) override;
+  void FillSystemList(HWND dialog) override;
+
+  // ---- The DRDA statement path (drda/) --------------------------------------------------------
+
+  // Releases the statement's open DRDA section, if any (the result does not matter); the section
+  // becomes 0.
+  void ReleaseDrdaSection(CStatementData& data);
+
+  // ---- The transfer statement path (transfer/) ----------------------------------------------
+
+  // Opens a request of the connection for text; its handle is written to handle. The
+  // transfer library's result, 0xFFFF without connection data.
+  std::uint16_t OpenTransferRequest(const CConnectionView& connection, const char* text, std::int32_t& handle);
+  // Finishes a transfer request of the connection (codes 4 and 7); the handle becomes -1.
+  void FinishTransferRequest(const CConnectionView& connection, std::int32_t& handle);
+  // The environment's end of the transfer library's session (nothing when the library was
+  // never loaded).
+  void EndTransferSession();
+
+  // ---- Catalog result sets (catalog/) --------------------------------------------------------
+
+  void Tables(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+              SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* tableType,
+              SQLSMALLINT cbTableType) override;
+  void Columns(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+               SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, const SQLCHAR* column,
+               SQLSMALLINT cbColumn) override;
+  void Statistics(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                  SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable, SQLUSMALLINT fUnique,
+                  SQLUSMALLINT fAccuracy) override;
+  void TablePrivileges(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
+                       const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) override;
+  void ColumnPrivileges(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
+                        const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable,
+                        const SQLCHAR* column, SQLSMALLINT cbColumn) override;
+  void SpecialColumns(CStatementView& statement, SQLUSMALLINT fColType, const SQLCHAR* qualifier,
+                      SQLSMALLINT cbQualifier, const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* table,
+                      SQLSMALLINT cbTable, SQLUSMALLINT fScope, SQLUSMALLINT fNullable) override;
+  void PrimaryKeys(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                   SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) override;
+  void ForeignKeys(CStatementView& statement, const SQLCHAR* pkQualifier, SQLSMALLINT cbPkQualifier,
+                   const SQLCHAR* pkOwner, SQLSMALLINT cbPkOwner, const SQLCHAR* pkTable, SQLSMALLINT cbPkTable,
+                   const SQLCHAR* fkQualifier, SQLSMALLINT cbFkQualifier, const SQLCHAR* fkOwner, SQLSMALLINT cbFkOwner,
+                   const SQLCHAR* fkTable, SQLSMALLINT cbFkTable) override;
+  void Procedures(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                  SQLSMALLINT cbOwner, const SQLCHAR* procedure, SQLSMALLINT cbProcedure) override;
+  void ProcedureColumns(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
+                        const SQLCHAR* owner, SQLSMALLINT cbOwner, const SQLCHAR* procedure, SQLSMALLINT cbProcedure,
+                        const SQLCHAR* column, SQLSMALLINT cbColumn) override;
+  void GetTypeInfo(CStatementView& statement, SQLSMALLINT fSqlType) override;
 
   // The SQLTables listings, kept in the statement data's result list. hostLevel is the host
   // level of the statement's server (4: the SELECT over the cross-reference file, else an
   // EXTRACT reply).
-  void ListHostLibraries(CStatement& statement, std::string_view requestText);
-  void ListHostTables(CStatement& statement, std::string_view requestText, int hostLevel);
-  void SplitOwnerPattern(CStatement& statement);
-  void ListTableTypes(CStatement& statement);
+  void ListHostLibraries(CStatementView& statement, std::string_view requestText);
+  void ListHostTables(CStatementView& statement, std::string_view requestText, int hostLevel);
+  void SplitOwnerPattern(CStatementView& statement);
+  void ListTableTypes(CStatementView& statement);
   // Inserts (first, second) into the sorted result list; first is trimmed and upper-cased in
   // place; a row equal in both strings to the first row not less than it is not added again.
   static void AddQualifierOwnerPair(CStatementData& data, std::string& first, std::string_view second);
   static void FreeResultList(CStatementData& data);
-  // Finishes a transfer request of the connection (codes 4 and 7); the handle becomes -1.
-  static void FinishTransferRequest(const CConnection& connection, std::int32_t& handle);
-
-  // The connection-level path test of connect and disconnect.
-  static bool IsDrdaPath(const CConnection& connection);
-  // Takes the identity of the statement's connection when its data-source name differs from
-  // the one the engine holds.
-  void RefreshSession(const CStatement& statement);
-  // Takes the identity of a connection that has just connected.
-  void TakeIdentity(const CConnection& connection);
-  const CEngineIdentity& Identity() const { return identity_; }
 
  private:
+  CEngineServices& services_;
+  CHostLibraries libraries_;
   CEngineIdentity identity_;
   HCURSOR waitCursor_ = nullptr;
   HCURSOR recordedWaitCursor_ = nullptr;
 };
-
-// An integer key of a data source: empty or absent gives the default, any other text its
-// leading decimal digits as atoi reads them (0 when none), saturated to the int range.
-int ReadDataSourceInteger(std::string_view dataSourceName, std::string_view key, int defaultValue,
-                          std::string_view file);
-
-// The APPC buffer length that the VQ400.INI text gives: empty 0 → 32767; the value's low
-// 16 bits as a signed number; non-zero values below 512 become 512, 0 becomes 32767.
-std::int16_t AppcBufferLengthFromText(std::string_view text);
-
-// The host CCSID for a CodePage key value: the value itself when not 0, else by the OEM code
-// page (437 → 37, 861 → 871, any other → 280).
-std::int32_t HostCodePageFor(int codePageKey, unsigned oemCodePage);
-
-// The OEM code page of this machine: $DVODBC_OEMCP when set, else 850.
-unsigned OemCodePage();
-
-// Engine data owned through the engine that made it: destroying the owner hands the data back.
-template <class Data>
-class CEngineDataPtr {
- public:
-  CEngineDataPtr() = default;
-  CEngineDataPtr(CDriverEngine& engine, Data* data) : engine_(&engine), data_(data) {}
-  CEngineDataPtr(CEngineDataPtr&& o) noexcept : engine_(o.engine_), data_(o.data_) { o.data_ = nullptr; }
-  CEngineDataPtr& operator=(CEngineDataPtr&& o) noexcept {
-    if (this != &o) {
-      reset();
-      engine_ = o.engine_;
-      data_ = o.data_;
-      o.data_ = nullptr;
-    }
-    return *this;
-  }
-  CEngineDataPtr(const CEngineDataPtr&) = delete;
-  CEngineDataPtr& operator=(const CEngineDataPtr&) = delete;
-  ~CEngineDataPtr() { reset(); }
-
-  Data* get() const { return data_; }
-  Data* operator->() const { return data_; }
-  explicit operator bool() const { return data_ != nullptr; }
-  void reset();
-
- private:
-  CDriverEngine* engine_ = nullptr;
-  Data* data_ = nullptr;
-};
-
-template <>
-inline void CEngineDataPtr<CEnvironmentData>::reset() {
-  if (data_) engine_->DestroyEnvironmentData(data_);
-  data_ = nullptr;
-}
-template <>
-inline void CEngineDataPtr<CConnectionData>::reset() {
-  if (data_) engine_->DestroyConnectionData(data_);
-  data_ = nullptr;
-}
-template <>
-inline void CEngineDataPtr<CStatementData>::reset() {
-  if (data_) engine_->DestroyStatementData(data_);
-  data_ = nullptr;
-}

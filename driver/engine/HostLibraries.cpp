@@ -1,10 +1,9 @@
 #include "driver/engine/HostLibraries.h"
 
 #include <string>
-#include <type_traits>
 
 #include "common/Names.h"
-#include "driver/engine/MessageBox.h"
+#include "driver/engine/DriverMessageBox.h"
 #include "driver/engine/NameParts.h"
 
 namespace {
@@ -18,11 +17,6 @@ void DriverAnchor() {}
 
 // A 16-bit result as the wrappers hand it on.
 std::int32_t SignExtended(std::uint16_t rc) { return static_cast<std::int16_t>(rc); }
-
-template <class Proc>
-void Bind(const platform::CLibrary& library, Proc& entry, const char* name) {
-  entry = library.Entry<std::remove_pointer_t<Proc>>(name);
-}
 
 }  // namespace
 
@@ -50,47 +44,20 @@ platform::CLibrary LoadHostLibrary(std::string_view windowsName, std::string_vie
 
 void CHostLibraries::LoadDrdaLibrary() {
   if (drdaLibrary_) return;
-  drda_ = {};
   drdaLibrary_ = LoadHostLibrary(names::kDrdaLibrary, kDrdaLibraryCaption);
-  if (!drdaLibrary_) return;
-  const platform::CLibrary& l = drdaLibrary_;
-  Bind(l, drda_.ebcdicToAnsi, drdalib::kNameEbcdicToAnsi);
-  Bind(l, drda_.connect, drdalib::kNameConnect);
-  Bind(l, drda_.disconnect, drdalib::kNameDisconnect);
-  Bind(l, drda_.prepareSelect, drdalib::kNamePrepareSelect);
-  Bind(l, drda_.prepareExecute, drdalib::kNamePrepareExecute);
-  Bind(l, drda_.select, drdalib::kNameSelect);
-  Bind(l, drda_.selectWithParams, drdalib::kNameSelectWithParams);
-  Bind(l, drda_.execute, drdalib::kNameExecute);
-  Bind(l, drda_.executeWithParams, drdalib::kNameExecuteWithParams);
-  Bind(l, drda_.execDirect, drdalib::kNameExecDirect);
-  Bind(l, drda_.fetch, drdalib::kNameFetch);
-  Bind(l, drda_.describeColumn, drdalib::kNameDescribeColumn);
-  Bind(l, drda_.close, drdalib::kNameClose);
-  Bind(l, drda_.commit, drdalib::kNameCommit);
-  Bind(l, drda_.rollback, drdalib::kNameRollback);
-  Bind(l, drda_.errorMsg, drdalib::kNameErrorMsg);
-  Bind(l, drda_.osVersion, drdalib::kNameOSVersion);
+  drda_ = hostlib::BindDrdaEntryPoints(drdaLibrary_);
 }
 
 void CHostLibraries::LoadTransferLibrary() {
   if (transferLibrary_) return;
-  transfer_ = {};
   transferLibrary_ = LoadHostLibrary(names::kTransferLibrary, kTransferLibraryCaption);
-  if (!transferLibrary_) return;
-  Bind(transferLibrary_, transfer_.ebcdicToAnsi, xferlib::kNameEbcdicToAnsi);
-  Bind(transferLibrary_, transfer_.request, xferlib::kNameRequest);
-  Bind(transferLibrary_, transfer_.fetch, xferlib::kNameFetch);
+  transfer_ = hostlib::BindTransferEntryPoints(transferLibrary_);
 }
 
 void CHostLibraries::LoadRouterLibrary() {
   if (routerLibrary_) return;
-  router_ = {};
   routerLibrary_ = LoadHostLibrary(names::kRouterLibrary, kRouterLibraryCaption);
-  if (!routerLibrary_) return;
-  Bind(routerLibrary_, router_.querySystems, "EHNAPPC_QuerySystems");
-  Bind(routerLibrary_, router_.queryUserId, "EHNAPPC_QueryUserId");
-  Bind(routerLibrary_, router_.getTable, "EHNDT_GetEBCDICToASCIITable");
+  router_ = hostlib::BindRouterEntryPoints(routerLibrary_);
 }
 
 void CHostLibraries::FreeTransferLibrary() {
@@ -124,9 +91,8 @@ std::int32_t CHostLibraries::DrdaConnect(std::int32_t providerKind, const char* 
                                          std::int32_t allowUpdate) {
   if (!drda_.connect) return kNotAvailable;
   std::string leading = DrdaCollectionName(collection ? collection : "");
-  return SignExtended(drda_.connect(providerKind, luAlias, rdbName, location, mode, typdefnam, leading.c_str(),
-                                    package, userId, password, handle, ccsid, isolation, queryBlockSize,
-                                    allowUpdate));
+  return SignExtended(drda_.connect(providerKind, luAlias, rdbName, location, mode, typdefnam, leading.c_str(), package,
+                                    userId, password, handle, ccsid, isolation, queryBlockSize, allowUpdate));
 }
 
 std::int32_t CHostLibraries::DrdaDisconnect(std::int32_t handle) {
@@ -146,8 +112,8 @@ std::int32_t CHostLibraries::DrdaSelect(std::int32_t handle, std::int32_t sectio
   return drda_.select ? SignExtended(drda_.select(handle, section)) : kNotAvailable;
 }
 
-std::int32_t CHostLibraries::DrdaSelectWithParams(std::int32_t handle, std::int32_t section,
-                                                  ParameterEntry* parameters, std::int32_t count) {
+std::int32_t CHostLibraries::DrdaSelectWithParams(std::int32_t handle, std::int32_t section, ParameterEntry* parameters,
+                                                  std::int32_t count) {
   return drda_.selectWithParams ? SignExtended(drda_.selectWithParams(handle, section, parameters, count))
                                 : kNotAvailable;
 }
@@ -157,9 +123,9 @@ std::int32_t CHostLibraries::DrdaExecute(std::int32_t handle, std::int32_t secti
   return drda_.execute ? SignExtended(drda_.execute(handle, section, autocommit, rowCount)) : kNotAvailable;
 }
 
-std::int32_t CHostLibraries::DrdaExecuteWithParams(std::int32_t handle, std::int32_t section,
-                                                   std::int32_t autocommit, std::int32_t* rowCount,
-                                                   ParameterEntry* parameters, std::int32_t count) {
+std::int32_t CHostLibraries::DrdaExecuteWithParams(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
+                                                   std::int32_t* rowCount, ParameterEntry* parameters,
+                                                   std::int32_t count) {
   return drda_.executeWithParams
              ? SignExtended(drda_.executeWithParams(handle, section, autocommit, rowCount, parameters, count))
              : kNotAvailable;
@@ -218,8 +184,8 @@ std::uint16_t CHostLibraries::KtfRequest(std::uint16_t routerKind, const char* l
     LoadTransferLibrary();
   }
   if (!transferLibrary_ || !transfer_.request) return kTransferNotAvailable;
-  return transfer_.request(ProviderKindFor(routerKind), luAlias, server, userId, password, requestCode, text,
-                           codePage, bufferLength, handle);
+  return transfer_.request(ProviderKindFor(routerKind), luAlias, server, userId, password, requestCode, text, codePage,
+                           bufferLength, handle);
 }
 
 std::uint16_t CHostLibraries::KtfFetch(std::int32_t handle, std::uint16_t fetchCode, char** record,
@@ -227,8 +193,7 @@ std::uint16_t CHostLibraries::KtfFetch(std::int32_t handle, std::uint16_t fetchC
   return transfer_.fetch ? transfer_.fetch(handle, fetchCode, record, lengths) : kTransferNotAvailable;
 }
 
-void CHostLibraries::KtfEbcdicToAnsi(std::int32_t handle, char* destination, const char* source,
-                                     std::uint16_t length) {
+void CHostLibraries::KtfEbcdicToAnsi(std::int32_t handle, char* destination, const char* source, std::uint16_t length) {
   if (transfer_.ebcdicToAnsi) transfer_.ebcdicToAnsi(handle, destination, source, length);
 }
 

@@ -1,16 +1,15 @@
-// The host libraries that the driver loads by name on first use and frees when it unloads:
-// the DRDA client library, the file-transfer library and the APPC router library, each with
-// its entry points bound by name. Every other part of the driver calls them through the thin
-// wrappers here, which answer "not available" when a library or an entry point is missing
-// instead of calling. The remote-SQL interface is never loaded: its operations answer 20.
+// The host libraries that the engine loads by name on first use and frees when the driver
+// unloads: the DRDA client library, the file-transfer library and the APPC router library, each
+// with its entry points bound by name (common/HostLibraryBindings.h). The engine calls them
+// through the thin wrappers here, which answer "not available" when a library or an entry point
+// is missing instead of calling. The remote-SQL interface is never loaded: its operations
+// answer 20.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "common/AppcProviders.h"
-#include "common/DrdaLibrary.h"
-#include "common/TransferLibrary.h"
+#include "common/HostLibraryBindings.h"
 #include "platform/Library.h"
 
 // The ProviderKind that a data source's router kind selects: 0 → 2, 1 → 1, 2 → 1, 3 → 4,
@@ -58,8 +57,7 @@ class CHostLibraries {
   std::int32_t DrdaSelect(std::int32_t handle, std::int32_t section);
   std::int32_t DrdaSelectWithParams(std::int32_t handle, std::int32_t section, ParameterEntry* parameters,
                                     std::int32_t count);
-  std::int32_t DrdaExecute(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
-                           std::int32_t* rowCount);
+  std::int32_t DrdaExecute(std::int32_t handle, std::int32_t section, std::int32_t autocommit, std::int32_t* rowCount);
   std::int32_t DrdaExecuteWithParams(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
                                      std::int32_t* rowCount, ParameterEntry* parameters, std::int32_t count);
   std::int32_t DrdaExecDirect(std::int32_t handle, const char* sql, std::int32_t autocommit, std::int32_t* rowCount);
@@ -105,42 +103,12 @@ class CHostLibraries {
   static std::uint16_t RemoteSqlFetch() { return kRemoteSqlNotAvailable; }
 
  private:
-  struct DrdaEntries {
-    drdalib::EbcdicToAnsiProc ebcdicToAnsi = nullptr;
-    drdalib::ConnectProc connect = nullptr;
-    drdalib::DisconnectProc disconnect = nullptr;
-    drdalib::PrepareSelectProc prepareSelect = nullptr;
-    drdalib::PrepareExecuteProc prepareExecute = nullptr;
-    drdalib::SelectProc select = nullptr;
-    drdalib::SelectWithParamsProc selectWithParams = nullptr;
-    drdalib::ExecuteProc execute = nullptr;
-    drdalib::ExecuteWithParamsProc executeWithParams = nullptr;
-    drdalib::ExecDirectProc execDirect = nullptr;
-    drdalib::FetchProc fetch = nullptr;
-    drdalib::DescribeColumnProc describeColumn = nullptr;
-    drdalib::CloseProc close = nullptr;
-    drdalib::CommitProc commit = nullptr;
-    drdalib::RollbackProc rollback = nullptr;
-    drdalib::ErrorMsgProc errorMsg = nullptr;
-    drdalib::OSVersionProc osVersion = nullptr;
-  };
-  struct TransferEntries {
-    xferlib::EbcdicToAnsiProc ebcdicToAnsi = nullptr;
-    xferlib::RequestProc request = nullptr;
-    xferlib::FetchProc fetch = nullptr;
-  };
-  struct RouterEntries {
-    appc::QuerySystemsProc querySystems = nullptr;
-    decltype(&EHNAPPC_QueryUserId) queryUserId = nullptr;
-    appc::GetTableProc getTable = nullptr;
-  };
-
   platform::CLibrary drdaLibrary_;
-  DrdaEntries drda_;
+  hostlib::DrdaEntryPoints drda_;
   platform::CLibrary transferLibrary_;
-  TransferEntries transfer_;
+  hostlib::TransferEntryPoints transfer_;
   platform::CLibrary routerLibrary_;
-  RouterEntries router_;
+  hostlib::RouterEntryPoints router_;
 };
 
 // Loads a library by its Windows name from the driver's directory (or $DVODBC_LIBDIR); on

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 #include "driver/sql/SqlParser.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
@@ -26,45 +25,28 @@ class CDownloadedStatementContext final : public CTranslationContext {
   int MarkerCount() const { return markers_; }
 
   const char* GetStatementText() const override { return text_.data(); }
-  SQLINTEGER GetStatementTextLength() const override {
-    return static_cast<SQLINTEGER>(text_.size());
-  }
+  SQLINTEGER GetStatementTextLength() const override { return static_cast<SQLINTEGER>(text_.size()); }
   std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() override { return slot_; }
   SQLSMALLINT GetStatementKind() const override { return kind_; }
   void SetStatementKind(SQLSMALLINT kind) override { kind_ = kind; }
   int GetParameterMarkerCount() const override { return markers_; }
   void SetParameterMarkerCount(int count) override { markers_ = count; }
   void SetExtensionKind(SQLSMALLINT) override {}
-  SQLSMALLINT GetConfiguredAccessPath() const override {
-    return statement_.GetConfiguredAccessPath();
-  }
+  SQLSMALLINT GetConfiguredAccessPath() const override { return statement_.GetConfiguredAccessPath(); }
   void SetConfiguredAccessPath(SQLSMALLINT) override {}
   SQLSMALLINT GetAutomaticAccessPath() const override { return access_path::kTransfer; }
   void SetAutomaticAccessPath(SQLSMALLINT) override {}
-  SQLSMALLINT GetConnectionAccessPath() const override {
-    return statement_.GetConnectionAccessPath();
-  }
+  SQLSMALLINT GetConnectionAccessPath() const override { return statement_.GetConnectionAccessPath(); }
   std::string_view GetDataSourceName() const override { return statement_.GetDataSourceName(); }
   std::string_view GetUserId() const override { return statement_.GetUserId(); }
   std::string_view GetDatabaseText() const override { return statement_.GetDatabaseText(); }
-  std::string_view GetOpenedDatabaseText() const override {
-    return statement_.GetOpenedDatabaseText();
-  }
-  int GetHostSectionOfCursor(std::string_view name) const override {
-    return statement_.GetHostSectionOfCursor(name);
-  }
+  std::string_view GetOpenedDatabaseText() const override { return statement_.GetOpenedDatabaseText(); }
+  int GetHostSectionOfCursor(std::string_view name) const override { return statement_.GetHostSectionOfCursor(name); }
   std::size_t GetParameterBindingCount() const override { return 0; }
-  bool GetParameterBinding(std::size_t, TranslationParameter&) const override { return false; }
-  const std::uint8_t* GetDateTimeFormats() const override {
-    return statement_.GetDateTimeFormats();
-  }
+  bool GetParameterBinding(std::size_t, CParamBindingValues&) const override { return false; }
+  const std::uint8_t* GetDateTimeFormats() const override { return statement_.GetDateTimeFormats(); }
   CKeywordMap& GetKeywordMap() override { return statement_.GetKeywordMap(); }
-  void PostError(int stateId, SQLINTEGER nativeError, int messageId) override {
-    statement_.PostError(stateId, nativeError, messageId);
-  }
-  void PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) override {
-    statement_.PostErrorText(stateId, nativeError, message);
-  }
+  CDiagnosticTarget& Diagnostics() override { return statement_.Diagnostics(); }
   void ExecuteOnEngine() override {}
   DownloadFileFunction GetDownloadFileFunction() const override { return nullptr; }
 
@@ -77,8 +59,7 @@ class CDownloadedStatementContext final : public CTranslationContext {
 };
 
 [[noreturn]] void Fail(CTranslationContext& ctx, int messageId) {
-  ctx.PostError(strings::kStateS1009, 0, messageId);
-  throw CODBCException(SQL_ERROR);
+  ctx.Diagnostics().Fail(strings::kStateS1009, messageId);
 }
 
 }  // namespace
@@ -91,8 +72,7 @@ void ResolveDownloadCall(CTranslationContext& ctx, CTranslationBuffer& buffer) {
   const std::string request(buffer.GetOutputText(), buffer.GetOutputLength());
   std::array<char, kDownloadBlockSize> block{};
   DownloadFileFunction download = ctx.GetDownloadFileFunction();
-  const int result =
-      download != nullptr ? download(request.c_str(), block.data(), kDownloadBlockSize) : 0;
+  const int result = download != nullptr ? download(request.c_str(), block.data(), kDownloadBlockSize) : 0;
   block.back() = '\0';
   if (result == 0) {
     Fail(ctx, strings::kMsgTranslationError);

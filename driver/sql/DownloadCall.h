@@ -3,9 +3,6 @@
 // output text.
 #pragma once
 
-extern "C" int DownloadFile(const char* request, char* output, int outputSize)
-    __attribute__((weak));
-
 class CTranslationBuffer;
 class CTranslationContext;
 

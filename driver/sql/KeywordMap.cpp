@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "driver/sql/TextRules.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ namespace {
 // spread the keywords.
 std::uint64_t WordHash(std::string_view word) {
   auto at = [&](std::size_t i) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(text_rules::UpperAscii(word[i])));
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(platform::AsciiUpper(word[i])));
   };
   const std::size_t n = word.size();
   std::uint64_t key = (n << 16) | (at(0) << 8) | at(n - 1);
@@ -24,7 +24,7 @@ bool SameWord(std::string_view key, std::string_view word) {
     return false;
   }
   for (std::size_t i = 0; i < key.size(); ++i) {
-    if (key[i] != text_rules::UpperAscii(word[i])) {
+    if (key[i] != platform::AsciiUpper(word[i])) {
       return false;
     }
   }
@@ -35,7 +35,7 @@ bool SameWord(std::string_view key, std::string_view word) {
 
 std::uint64_t CKeywordMap::UpperAndHash(std::string_view word, char* upper) {
   for (std::size_t i = 0; i < word.size(); ++i) {
-    upper[i] = text_rules::UpperAscii(word[i]);
+    upper[i] = platform::AsciiUpper(word[i]);
   }
   return WordHash(word);
 }

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <optional>
 
-#include "driver/sql/TextRules.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
+#include "platform/AsciiText.h"
 
-using text_rules::UpperCopy;
+using platform::AsciiUpperCopy;
 
 namespace {
 
@@ -69,8 +69,8 @@ std::string Operand(const std::string& argument) {
       ++depth;
     } else if (c == ')') {
       --depth;
-    } else if (depth == 0 && (c == '+' || c == '-' || c == '*' || c == '/' ||
-                              argument.compare(i, 8, " CONCAT ") == 0)) {
+    } else if (depth == 0 &&
+               (c == '+' || c == '-' || c == '*' || c == '/' || argument.compare(i, 8, " CONCAT ") == 0)) {
       compound = true;
     }
   }
@@ -79,8 +79,7 @@ std::string Operand(const std::string& argument) {
 
 }  // namespace
 
-CSqlEmitter::CSqlEmitter(CTranslationContext& ctx, CTranslationBuffer& buffer,
-                         bool resolvesDownloads)
+CSqlEmitter::CSqlEmitter(CTranslationContext& ctx, CTranslationBuffer& buffer, bool resolvesDownloads)
     : ctx_(ctx),
       buffer_(buffer),
       defaultLibrary_(MakeDefaultLibrary(ctx.GetDatabaseText())),
@@ -131,7 +130,7 @@ void CSqlEmitter::WriteUpperCased(GeneratorAction action, std::string_view text,
   WritePendingSeparator();
   if (Levels().argumentCollect > 0) {
     if (upper) {
-      buffer_.AppendValueText(UpperCopy(text));
+      buffer_.AppendValueText(AsciiUpperCopy(text));
     } else {
       buffer_.AppendValueText(text);
     }
@@ -160,9 +159,7 @@ void CSqlEmitter::EmitNumber(std::uint32_t value) {
   Emit(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void CSqlEmitter::EmitNumberToken(std::string_view tokenText) {
-  EmitCollected(UpperCopy(tokenText));
-}
+void CSqlEmitter::EmitNumberToken(std::string_view tokenText) { EmitCollected(AsciiUpperCopy(tokenText)); }
 
 // ---- Names ----
 
@@ -173,7 +170,7 @@ void CSqlEmitter::EmitTableName(std::string_view name) {
   std::string_view upper = name;
   for (char c : name) {
     if (c >= 'a' && c <= 'z') {
-      copy = UpperCopy(name);
+      copy = AsciiUpperCopy(name);
       upper = copy;
       break;
     }
@@ -207,8 +204,8 @@ void CSqlEmitter::EmitTableName(std::string_view name) {
 }
 
 std::string CSqlEmitter::ResolveCollectionQualifier(std::string_view qualifier) const {
-  std::string upper = UpperCopy(qualifier);
-  std::string user = UpperCopy(ctx_.GetUserId());
+  std::string upper = AsciiUpperCopy(qualifier);
+  std::string user = AsciiUpperCopy(ctx_.GetUserId());
   user.push_back('.');
   if (upper == user) {
     std::string_view opened = ctx_.GetOpenedDatabaseText();
@@ -237,7 +234,7 @@ void CSqlEmitter::EmitColumnQualifier(std::string_view qualifier) {
   }
   WritePendingSeparator();
   if (Levels().argumentCollect > 0) {
-    buffer_.AppendValueText(UpperCopy(qualifier));
+    buffer_.AppendValueText(AsciiUpperCopy(qualifier));
   } else {
     WriteText(GeneratorAction::kAliasedName, qualifier, true);
   }
@@ -248,11 +245,10 @@ void CSqlEmitter::EmitQualifiedName(std::string_view owner, bool hasOwner, std::
     return;
   }
   std::string qualified(hasOwner ? owner : std::string_view(defaultLibrary_));
-  if (!qualified.empty() && qualified.back() == '.' &&
-      ctx_.GetConnectionAccessPath() == access_path::kRemoteSql) {
+  if (!qualified.empty() && qualified.back() == '.' && ctx_.GetConnectionAccessPath() == access_path::kRemoteSql) {
     qualified.back() = '/';
   }
-  qualified.append(UpperCopy(name));
+  qualified.append(AsciiUpperCopy(name));
   WritePendingSeparator();
   if (Levels().argumentCollect > 0) {
     buffer_.AppendValueText(qualified);
@@ -287,47 +283,20 @@ void CSqlEmitter::EmitParameterMarker() {
 
 void CSqlEmitter::EmitPredicateOperator(int code) {
   switch (code) {
-    case 1:
-      WriteItem(GeneratorAction::kAnd);
-      break;
-    case 2:
-      WriteItem(GeneratorAction::kOr);
-      break;
-    case 3:
-      Emit(" NOT ");
-      break;
-    case 4:
-      WriteItem(GeneratorAction::kEquals);
-      break;
-    case 5:
-      WriteItem(GeneratorAction::kNotEquals);
-      break;
-    case 6:
-      Emit(" > ");
-      break;
-    case 7:
-      Emit(" >= ");
-      break;
-    case 8:
-      Emit(" < ");
-      break;
-    case 9:
-      Emit(" <= ");
-      break;
-    case 10:
-      Emit(" BETWEEN ");
-      break;
-    case 11:
-      Emit(" LIKE ");
-      break;
-    case 12:
-      Emit(" IN ");
-      break;
-    case 13:
-      Emit(" EXISTS ");
-      break;
-    default:
-      break;
+    case 1: WriteItem(GeneratorAction::kAnd); break;
+    case 2: WriteItem(GeneratorAction::kOr); break;
+    case 3: Emit(" NOT "); break;
+    case 4: WriteItem(GeneratorAction::kEquals); break;
+    case 5: WriteItem(GeneratorAction::kNotEquals); break;
+    case 6: Emit(" > "); break;
+    case 7: Emit(" >= "); break;
+    case 8: Emit(" < "); break;
+    case 9: Emit(" <= "); break;
+    case 10: Emit(" BETWEEN "); break;
+    case 11: Emit(" LIKE "); break;
+    case 12: Emit(" IN "); break;
+    case 13: Emit(" EXISTS "); break;
+    default: break;
   }
 }
 
@@ -368,7 +337,7 @@ void CSqlEmitter::EmitEndList() { WriteItem(GeneratorAction::kEndList); }
 
 void CSqlEmitter::EmitCurrentOfCursor(std::string_view cursorName) {
   Emit(" CURRENT OF ");
-  int section = ctx_.GetHostSectionOfCursor(UpperCopy(cursorName));
+  int section = ctx_.GetHostSectionOfCursor(AsciiUpperCopy(cursorName));
   if (section != 0) {
     Emit("CUR" + std::to_string(section));
   }
@@ -421,8 +390,8 @@ void CSqlEmitter::EmitInsertFunction() {
   const std::string n = Operand(PopValue());
   const std::string s = Operand(PopValue());
   const std::string x = PopValue();
-  EmitCollected("SUBSTR (" + x + ", 1, " + s + " - 1) CONCAT " + y + " CONCAT SUBSTR(" + x +
-                ", MIN (" + s + " + " + n + ", LENGTH (" + x + ") + 1))");
+  EmitCollected("SUBSTR (" + x + ", 1, " + s + " - 1) CONCAT " + y + " CONCAT SUBSTR(" + x + ", MIN (" + s + " + " + n +
+                ", LENGTH (" + x + ") + 1))");
 }
 
 // RIGHT(x, n): the last n characters of x.
@@ -446,8 +415,7 @@ void CSqlEmitter::EmitRepeatFunction() {
     return;
   }
   static constexpr std::string_view kConcat = " CONCAT ";
-  const unsigned long long size =
-      static_cast<unsigned long long>(*count) * (x.size() + 2 + kConcat.size()) + 2;
+  const unsigned long long size = static_cast<unsigned long long>(*count) * (x.size() + 2 + kConcat.size()) + 2;
   if (size > CTranslationBuffer::kMaxOutputBytes) {
     ReportSyntaxError();
   }
@@ -467,9 +435,7 @@ void CSqlEmitter::EmitRepeatFunction() {
 namespace {
 
 // The first day of d's year, as the 7-character date string 'yyyyddd'.
-std::string FirstDayOfYear(const std::string& d) {
-  return "STRIP (DIGITS (YEAR (" + d + ")),L,'0') CONCAT '001'";
-}
+std::string FirstDayOfYear(const std::string& d) { return "STRIP (DIGITS (YEAR (" + d + ")),L,'0') CONCAT '001'"; }
 
 }  // namespace
 

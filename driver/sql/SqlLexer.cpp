@@ -6,13 +6,14 @@
 #include "driver/sql/KeywordMap.h"
 #include "driver/sql/TextRules.h"
 #include "driver/sql/TranslationBuffer.h"
+#include "platform/AsciiText.h"
 
+using platform::AsciiUpper;
 using text_rules::IsBlankChar;
 using text_rules::IsDecimalDigit;
 using text_rules::IsHexDigit;
 using text_rules::IsNameChar;
 using text_rules::IsSpecialChar;
-using text_rules::UpperAscii;
 
 namespace {
 
@@ -22,8 +23,8 @@ bool EndsToken(int c) { return IsBlankChar(c) || IsSpecialChar(c); }
 
 }  // namespace
 
-CSqlLexer::CSqlLexer(std::string_view text, const TranslationLevels& levels,
-                     std::string_view databaseText, const CKeywordMap& keywords, std::string& pool)
+CSqlLexer::CSqlLexer(std::string_view text, const TranslationLevels& levels, std::string_view databaseText,
+                     const CKeywordMap& keywords, std::string& pool)
     : text_(text.substr(0, std::min(text.size(), text.find('\0')))),
       levels_(levels),
       database_(databaseText),
@@ -243,7 +244,7 @@ int CSqlLexer::ScanBitOrHexLiteral(SqlValue& value, bool graphic) {
     if (!valid) {
       return kEnd;
     }
-    tokenText_.push_back(UpperAscii(static_cast<char>(c)));
+    tokenText_.push_back(AsciiUpper(static_cast<char>(c)));
     ++digits;
     if (tokenText_.size() >= kMaxLiteralLength) {
       return TOK_ERROR;
@@ -389,12 +390,11 @@ std::size_t CSqlLexer::SkipBlanks(std::size_t at) const {
 // The text at `at` starts with the connection's database name, followed by a character that is
 // not a name character and then (after blanks) a '.'.
 bool CSqlLexer::MatchesDatabase(std::size_t at) const {
-  if (database_.empty() || text_.size() - at < database_.size() ||
-      UpperAscii(text_[at]) != UpperAscii(database_[0])) {
+  if (database_.empty() || text_.size() - at < database_.size() || AsciiUpper(text_[at]) != AsciiUpper(database_[0])) {
     return false;
   }
   for (std::size_t i = 0; i < database_.size(); ++i) {
-    if (UpperAscii(text_[at + i]) != UpperAscii(database_[i])) {
+    if (AsciiUpper(text_[at + i]) != AsciiUpper(database_[i])) {
       return false;
     }
   }

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "SqlGrammar.hpp"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
-#include "driver/sql/TextRules.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
+#include "platform/AsciiText.h"
 
 CSqlParser::CSqlParser(CTranslationContext& ctx, CTranslationBuffer& buffer, std::string_view text,
                        bool resolvesDownloads)
@@ -49,7 +49,7 @@ void CSqlParser::ReportSyntaxError() {
   std::string message(strings::Load(strings::kMsgSyntaxError));
   message.append(" - Error found on token: ");
   message.append(lexer_.TokenText());
-  ctx_.PostErrorText(strings::kState37000, 0, message);
+  ctx_.Diagnostics().PostErrorText(strings::Load(strings::kState37000), 0, message);
   throw CODBCException(SQL_ERROR);
 }
 
@@ -145,8 +145,7 @@ void CSqlParser::EndSubquery(std::uint32_t suspended) {
 // The parts of a target name as the value stack would hold them: a table qualifier, a
 // collection qualifier (not in select lists and clauses) and the name. The last part is the
 // name, the one before it the owner; a part before the owner is ignored.
-void CSqlParser::EmitTarget(const SqlValue* tableQualifier, const SqlValue* collectionQualifier,
-                            const SqlValue& name) {
+void CSqlParser::EmitTarget(const SqlValue* tableQualifier, const SqlValue* collectionQualifier, const SqlValue& name) {
   const TranslationLevels& levels = Levels();
   std::string owner;
   bool hasOwner = false;
@@ -154,18 +153,18 @@ void CSqlParser::EmitTarget(const SqlValue* tableQualifier, const SqlValue* coll
     owner = ResolveCollectionQualifier(Text(*collectionQualifier));
     hasOwner = true;
   } else if (tableQualifier != nullptr) {
-    owner = text_rules::UpperCopy(Text(*tableQualifier));
+    owner = platform::AsciiUpperCopy(Text(*tableQualifier));
     hasOwner = true;
   }
-  std::string upperName = text_rules::UpperCopy(Text(name));
+  std::string upperName = platform::AsciiUpperCopy(Text(name));
   if (levels.selectList > 0 && upperName.size() > 10) {
     RequireDrdaPath();
   }
   EmitQualifiedName(owner, hasOwner, upperName);
 }
 
-void CSqlParser::EmitColumnReference(const SqlValue* collectionQualifier,
-                                     const SqlValue* tableQualifier, const SqlValue& name) {
+void CSqlParser::EmitColumnReference(const SqlValue* collectionQualifier, const SqlValue* tableQualifier,
+                                     const SqlValue& name) {
   if (collectionQualifier != nullptr) {
     EmitCollectionQualifier(Text(*collectionQualifier));
   }
@@ -233,15 +232,9 @@ void CSqlParser::EmitLiteral(const SqlValue& literal, LiteralKind kind) {
     RequireDrdaPath();
   }
   switch (kind) {
-    case LiteralKind::kInteger:
-      CSqlEmitter::EmitNumber(literal.number);
-      break;
-    case LiteralKind::kText:
-      Emit(Text(literal));
-      break;
-    case LiteralKind::kNumberToken:
-      EmitNumberToken(Text(literal));
-      break;
+    case LiteralKind::kInteger: CSqlEmitter::EmitNumber(literal.number); break;
+    case LiteralKind::kText: Emit(Text(literal)); break;
+    case LiteralKind::kNumberToken: EmitNumberToken(Text(literal)); break;
   }
 }
 
@@ -354,8 +347,7 @@ void CSqlParser::EmitDateParts(const SqlValue& year, const SqlValue& month, cons
   Emit(literal);
 }
 
-void CSqlParser::EmitTimeParts(const SqlValue& hour, const SqlValue& minute,
-                               const SqlValue& second) {
+void CSqlParser::EmitTimeParts(const SqlValue& hour, const SqlValue& minute, const SqlValue& second) {
   CheckLength(hour, 2);
   CheckLength(minute, 2);
   CheckLength(second, 2);
@@ -365,9 +357,8 @@ void CSqlParser::EmitTimeParts(const SqlValue& hour, const SqlValue& minute,
   Emit(literal);
 }
 
-void CSqlParser::EmitTimestampParts(const SqlValue& year, const SqlValue& month,
-                                    const SqlValue& day, const SqlValue& hour,
-                                    const SqlValue& minute, const SqlValue& second) {
+void CSqlParser::EmitTimestampParts(const SqlValue& year, const SqlValue& month, const SqlValue& day,
+                                    const SqlValue& hour, const SqlValue& minute, const SqlValue& second) {
   CheckLength(year, 4);
   CheckLength(month, 2);
   CheckLength(day, 2);
@@ -399,8 +390,7 @@ void CSqlParser::EmitFloatType(const SqlValue& precision) {
   Emit(") ");
 }
 
-void CSqlParser::EmitSizedType(std::string_view prefix, const SqlValue& precision,
-                               const SqlValue* scale) {
+void CSqlParser::EmitSizedType(std::string_view prefix, const SqlValue& precision, const SqlValue* scale) {
   Emit(prefix);
   CSqlEmitter::EmitNumber(precision.number);
   if (scale != nullptr) {
@@ -410,8 +400,7 @@ void CSqlParser::EmitSizedType(std::string_view prefix, const SqlValue& precisio
   Emit(") ");
 }
 
-void CSqlParser::EmitSizedText(std::string_view prefix, const SqlValue& size,
-                               std::string_view suffix) {
+void CSqlParser::EmitSizedText(std::string_view prefix, const SqlValue& size, std::string_view suffix) {
   Emit(prefix);
   CSqlEmitter::EmitNumber(size.number);
   Emit(suffix);

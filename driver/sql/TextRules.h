@@ -1,26 +1,12 @@
-// Character rules shared by the lexer and the emit operations. Upper-casing is ASCII only, so
-// that the words a statement matches never depend on the application's locale. The classes
-// are looked up in one table of the 256 byte values.
+// Character classes shared by the lexer and the emit operations, looked up in one table of the
+// 256 byte values. Upper-casing is platform::AsciiUpper, so that the words a statement matches
+// never depend on the application's locale.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace text_rules {
-
-constexpr char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-inline std::string UpperCopy(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    c = UpperAscii(c);
-  }
-  return upper;
-}
 
 namespace detail {
 
@@ -31,8 +17,7 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
   for (int c : {'\t', '\n', '\r', ' '}) {
     classes[c] |= kBlank;
   }
-  for (int c :
-       {'%', '(', ')', '*', '+', ',', '-', '/', ':', ';', '<', '=', '>', '?', '{', '|', '}'}) {
+  for (int c : {'%', '(', ')', '*', '+', ',', '-', '/', ':', ';', '<', '=', '>', '?', '{', '|', '}'}) {
     classes[c] |= kSpecial;
   }
   for (int c = 'A'; c <= 'Z'; ++c) {

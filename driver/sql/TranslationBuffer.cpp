@@ -5,23 +5,19 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 #include "driver/sql/DownloadCall.h"
-#include "driver/sql/TextRules.h"
 #include "driver/sql/TranslationContext.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
-bool IsModifyingKind(SQLSMALLINT kind) {
-  return (kind >= 2 && kind <= 14) || (kind >= 30 && kind <= 32);
-}
+bool IsModifyingKind(SQLSMALLINT kind) { return (kind >= 2 && kind <= 14) || (kind >= 30 && kind <= 32); }
 
-bool IsDrdaLikePath(SQLSMALLINT path) {
-  return path == access_path::kDrda || path == access_path::kRemoteSql;
-}
+bool IsDrdaLikePath(SQLSMALLINT path) { return path == access_path::kDrda || path == access_path::kRemoteSql; }
 
-std::string_view TrimBlanks(std::string_view text) {
+// The text without the spaces at both ends (a tab is part of the text).
+std::string_view TrimSpaces(std::string_view text) {
   while (!text.empty() && text.front() == ' ') {
     text.remove_prefix(1);
   }
@@ -95,8 +91,7 @@ void CProgramBytes::Grow(std::size_t count) {
 // ---- Replay ----
 
 void CTranslationBuffer::ReplayProgram(CTranslationContext& ctx) {
-  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(),
-                    ctx.GetConfiguredAccessPath()};
+  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(), ctx.GetConfiguredAccessPath()};
   FreeOutput();
   if (!complete_) {
     FailReplay(state, strings::kStateS1010, strings::kMsgFunctionSequenceError);
@@ -121,8 +116,7 @@ void CTranslationBuffer::Run(CTranslationContext& ctx) {
   FreeOutput();
 }
 
-void CTranslationBuffer::ReplayItems(ReplayState& state, std::size_t begin, std::size_t end,
-                                     bool inSegment) {
+void CTranslationBuffer::ReplayItems(ReplayState& state, std::size_t begin, std::size_t end, bool inSegment) {
   std::span<const std::uint8_t> bytes = Program().first(end);
   const char* data = program_.data();
   std::size_t position = begin;
@@ -150,8 +144,7 @@ void CTranslationBuffer::ReplayItems(ReplayState& state, std::size_t begin, std:
       FailReplay(state, strings::kStateS1000, strings::kMsgGeneralError);
     }
     state.position = position + item->size;
-    if (!inSegment || (item->action != GeneratorAction::kSeparator &&
-                       item->action != GeneratorAction::kColumnNumber)) {
+    if (!inSegment || (item->action != GeneratorAction::kSeparator && item->action != GeneratorAction::kColumnNumber)) {
       (this->*kActions[static_cast<std::size_t>(item->action)])(state, *item);
     }
     position = state.position;
@@ -159,8 +152,7 @@ void CTranslationBuffer::ReplayItems(ReplayState& state, std::size_t begin, std:
 }
 
 void CTranslationBuffer::FailReplay(ReplayState& state, int stateId, int messageId) {
-  state.ctx.PostError(stateId, 0, messageId);
-  throw CODBCException(SQL_ERROR);
+  state.ctx.Diagnostics().Fail(stateId, messageId);
 }
 
 const char* CTranslationBuffer::GetOutputText() const { return block_ ? block_.get() : ""; }
@@ -238,9 +230,7 @@ std::size_t CTranslationBuffer::CountedTextOffset(const program::Item& item) con
   return static_cast<std::size_t>(item.text.data() - program_.data());
 }
 
-void CTranslationBuffer::DoText(ReplayState& state, const program::Item& item) {
-  AppendCountedText(state, item);
-}
+void CTranslationBuffer::DoText(ReplayState& state, const program::Item& item) { AppendCountedText(state, item); }
 
 void CTranslationBuffer::DoCollectionQualifier(ReplayState& state, const program::Item& item) {
   bool slash;
@@ -284,8 +274,7 @@ void CTranslationBuffer::DoCorrelationText(ReplayState& state, const program::It
 void CTranslationBuffer::DoRepeatLastText(ReplayState& state, const program::Item&) {
   if (IsDrdaLikePath(state.path) && state.lastTextLength > 0) {
     AppendOutput(state, " ");
-    AppendOutput(state,
-                 std::string_view(program_.data() + state.lastTextOffset, state.lastTextLength));
+    AppendOutput(state, std::string_view(program_.data() + state.lastTextOffset, state.lastTextLength));
   }
 }
 
@@ -293,17 +282,11 @@ void CTranslationBuffer::DoCreateTable(ReplayState& state, const program::Item&)
   AppendOutput(state, "CREATE TABLE ");
 }
 
-void CTranslationBuffer::DoCloseParen(ReplayState& state, const program::Item&) {
-  AppendOutput(state, ")");
-}
+void CTranslationBuffer::DoCloseParen(ReplayState& state, const program::Item&) { AppendOutput(state, ")"); }
 
-void CTranslationBuffer::DoDropTable(ReplayState& state, const program::Item&) {
-  AppendOutput(state, "DROP TABLE ");
-}
+void CTranslationBuffer::DoDropTable(ReplayState& state, const program::Item&) { AppendOutput(state, "DROP TABLE "); }
 
-void CTranslationBuffer::DoBeginList(ReplayState& state, const program::Item&) {
-  ++state.listNesting;
-}
+void CTranslationBuffer::DoBeginList(ReplayState& state, const program::Item&) { ++state.listNesting; }
 
 void CTranslationBuffer::DoEndList(ReplayState& state, const program::Item&) {
   if (state.listNesting > 0) {
@@ -333,8 +316,8 @@ void CTranslationBuffer::DoParameter(ReplayState& state, const program::Item&) {
     return;
   }
   const SQLSMALLINT kind = state.kind;
-  bool keepMarker = kind == 2 || kind == 3 || kind == 10 || kind == 15 ||
-                    (kind == 1 && state.path != access_path::kTransfer);
+  bool keepMarker =
+      kind == 2 || kind == 3 || kind == 10 || kind == 15 || (kind == 1 && state.path != access_path::kTransfer);
   std::string literal;
   if (keepMarker || !SubstituteParameter(state.ctx, literal)) {
     AppendOutput(state, " ? ");
@@ -344,13 +327,9 @@ void CTranslationBuffer::DoParameter(ReplayState& state, const program::Item&) {
   SetParameterIndex(state.ctx, parameterIndex_ + 1);
 }
 
-void CTranslationBuffer::DoAnd(ReplayState& state, const program::Item&) {
-  AppendOutput(state, " AND ");
-}
+void CTranslationBuffer::DoAnd(ReplayState& state, const program::Item&) { AppendOutput(state, " AND "); }
 
-void CTranslationBuffer::DoOr(ReplayState& state, const program::Item&) {
-  AppendOutput(state, " OR ");
-}
+void CTranslationBuffer::DoOr(ReplayState& state, const program::Item&) { AppendOutput(state, " OR "); }
 
 bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
   if (state.kind != 1 || state.path != access_path::kTransfer) {
@@ -363,7 +342,7 @@ bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
     return false;
   }
   std::string literal;
-  return SubstituteParameter(state.ctx, literal) && TrimBlanks(literal) == "NULL";
+  return SubstituteParameter(state.ctx, literal) && TrimSpaces(literal) == "NULL";
 }
 
 void CTranslationBuffer::DoEquals(ReplayState& state, const program::Item&) {
@@ -387,8 +366,7 @@ bool CTranslationBuffer::SegmentCanStandForNumber(const CSelectItemMark& mark) c
   while (position < mark.end) {
     auto item = program::ReadItem(bytes, position);
     // A marker would take a second parameter value; such an item keeps its number.
-    if (!item || item->action == GeneratorAction::kParameter ||
-        item->action == GeneratorAction::kColumnNumber) {
+    if (!item || item->action == GeneratorAction::kParameter || item->action == GeneratorAction::kColumnNumber) {
       return false;
     }
     position += item->size;
@@ -440,12 +418,10 @@ bool CTranslationBuffer::WriteItem(GeneratorAction action) {
   return true;
 }
 
-bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view text,
-                                       bool upperCase) {
-  const std::size_t pieces =
-      text.size() <= program::kMaxTextOperand
-          ? 1
-          : (text.size() + program::kMaxTextOperand - 1) / program::kMaxTextOperand;
+bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view text, bool upperCase) {
+  const std::size_t pieces = text.size() <= program::kMaxTextOperand
+                                 ? 1
+                                 : (text.size() + program::kMaxTextOperand - 1) / program::kMaxTextOperand;
   const std::size_t needed = pieces * (program::kActionSize + 2) + text.size();
   if (needed > kMaxProgramBytes - program_.size()) {
     return false;
@@ -461,7 +437,7 @@ bool CTranslationBuffer::WriteTextItem(GeneratorAction action, std::string_view 
     out += program::kActionSize + sizeof length;
     if (upperCase) {
       for (char c : piece) {
-        *out++ = text_rules::UpperAscii(c);
+        *out++ = platform::AsciiUpper(c);
       }
     } else if (!piece.empty()) {
       std::memcpy(out, piece.data(), piece.size());
@@ -519,7 +495,7 @@ bool CTranslationBuffer::PopValueText(std::string& text) {
 // ---- Correlation names ----
 
 void CTranslationBuffer::AddTableAlias(std::string_view name) {
-  std::string key = text_rules::UpperCopy(name);
+  std::string key = platform::AsciiUpperCopy(name);
   key.push_back('.');
   char digits[24] = "T";
   auto [end, ec] = std::to_chars(digits + 1, digits + sizeof digits - 1, aliases_.size() + 1);
@@ -532,7 +508,7 @@ void CTranslationBuffer::AddTableAlias(std::string_view name) {
 }
 
 const std::string* CTranslationBuffer::LookupTableAlias(std::string_view qualifier) const {
-  auto it = aliases_.find(text_rules::UpperCopy(qualifier));
+  auto it = aliases_.find(platform::AsciiUpperCopy(qualifier));
   return it == aliases_.end() ? nullptr : &it->second;
 }
 
@@ -580,8 +556,7 @@ std::span<const CSelectItemMark> CTranslationBuffer::MarksOf(std::size_t set) co
   if (set >= markSets_.size()) {
     return {};
   }
-  return std::span<const CSelectItemMark>(marks_).subspan(markSets_[set].first,
-                                                          markSets_[set].count);
+  return std::span<const CSelectItemMark>(marks_).subspan(markSets_[set].first, markSets_[set].count);
 }
 
 std::span<const CSelectItemMark> CTranslationBuffer::CurrentSelectItemMarks() const {

@@ -1,7 +1,7 @@
-// What the SQL translator reads from and writes to the rest of the driver. The statement
-// object implements this for its own statement: the text, the parameter bindings, the
-// connection's identity and paths, the engine's data and the diagnostic of the statement.
-// The translator keeps no pointer to anything outside it beyond the call that is given one.
+// What the SQL translator reads from and writes to the rest of the driver. The ODBC side
+// implements this for its statement: the text, the parameter bindings, the connection's
+// identity and paths, the engine's data and the statement the diagnostics go to. The
+// translator keeps no pointer to anything outside it beyond the call that is given one.
 #pragma once
 
 #include <sql.h>
@@ -11,31 +11,23 @@
 #include <memory>
 #include <string_view>
 
+#include "common/TraceLibrary.h"
+#include "driver/base/AccessPath.h"
+#include "driver/base/Bindings.h"
+#include "driver/base/DiagnosticTarget.h"
+
 class CKeywordMap;
 class CTranslationBuffer;
 
-// The trace library's DownloadFile: request text in, a NUL-terminated statement text of at
-// most outputSize bytes (terminator included) out; nonzero on success.
-using DownloadFileFunction = int (*)(const char* request, char* output, int outputSize);
+// The trace library's DownloadFile.
+using DownloadFileFunction = decltype(&DownloadFile);
 
-// One parameter binding as SQLBindParameter stored it.
-struct TranslationParameter {
-  SQLSMALLINT parameterType = 0;
-  SQLSMALLINT cType = 0;
-  SQLSMALLINT sqlType = 0;
-  SQLULEN precision = 0;
-  SQLSMALLINT scale = 0;
-  SQLPOINTER value = nullptr;
-  SQLLEN bufferLength = 0;
-  SQLLEN* indicator = nullptr;
-};
-
-// Access paths (AccessPath).
+// The access paths (AccessPath) as the translator's numbers.
 namespace access_path {
-inline constexpr SQLSMALLINT kAutomatic = 0;
-inline constexpr SQLSMALLINT kDrda = 1;
-inline constexpr SQLSMALLINT kTransfer = 2;
-inline constexpr SQLSMALLINT kRemoteSql = 3;
+inline constexpr SQLSMALLINT kAutomatic = static_cast<SQLSMALLINT>(AccessPath::Automatic);
+inline constexpr SQLSMALLINT kDrda = static_cast<SQLSMALLINT>(AccessPath::Drda);
+inline constexpr SQLSMALLINT kTransfer = static_cast<SQLSMALLINT>(AccessPath::Transfer);
+inline constexpr SQLSMALLINT kRemoteSql = static_cast<SQLSMALLINT>(AccessPath::RemoteSql);
 }  // namespace access_path
 
 class CTranslationContext {
@@ -78,16 +70,15 @@ class CTranslationContext {
 
   // The statement's parameter bindings, by 0-based position.
   virtual std::size_t GetParameterBindingCount() const = 0;
-  virtual bool GetParameterBinding(std::size_t index, TranslationParameter& binding) const = 0;
+  virtual bool GetParameterBinding(std::size_t index, CParamBindingValues& binding) const = 0;
   // The engine's 14-byte DateTimeFormats block of the session, or null while it has none.
   virtual const std::uint8_t* GetDateTimeFormats() const = 0;
 
   // The process's keyword map (held by the handle registry).
   virtual CKeywordMap& GetKeywordMap() = 0;
 
-  // Diagnostics on the statement, by string-table ids, or with a message text of its own.
-  virtual void PostError(int stateId, SQLINTEGER nativeError, int messageId) = 0;
-  virtual void PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) = 0;
+  // The statement the translator's diagnostics are posted on.
+  virtual CDiagnosticTarget& Diagnostics() = 0;
 
   // Runs the replayed text on the host (the engine's Execute for this statement).
   virtual void ExecuteOnEngine() = 0;

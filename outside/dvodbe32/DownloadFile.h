@@ -11,16 +11,8 @@
 // Only a regular file is read.
 #pragma once
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
 // Writes the statement of the request file, NUL-terminated, into output (at most outputSize
 // bytes, terminator included) and answers nonzero; answers 0, with an empty output, when the
 // request names no file, the file cannot be read or is not a regular file, is too large, or
-// its statement is empty or does not fit.
-int DownloadFile(const char* request, char* output, int outputSize);
-
-#ifdef __cplusplus
-}
-#endif
+// its statement is empty or does not fit. Declared with the trace library's other functions.
+#include "common/TraceLibrary.h"

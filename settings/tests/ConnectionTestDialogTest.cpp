@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "settings/ConnectionTestText.h"
+#include "tests/support/FakeTransfer.h"
 #include "settings/SettingsStrings.h"
 #include "settings/TestDialog.h"
 #include "settings/tests/SettingsFixture.h"
@@ -112,13 +113,15 @@ class ConnectionTest : public drdahost::CDrdaHostTest {
   }
 
   // DVODBC_LIBDIR holding only the named libraries of the build, and, for each of corrupt, a file
-  // of that name that is no library.
-  void OnlyLibraries(const std::vector<const char*>& present, const std::vector<const char*>& corrupt = {}) {
+  // of that name that is no library; answers the directory.
+  std::filesystem::path OnlyLibraries(const std::vector<const char*>& present,
+                                      const std::vector<const char*>& corrupt = {}) {
     auto dir = testsupport::TestDirectory() / ("libs" + std::to_string(++libDirs_));
     std::filesystem::create_directories(dir);
     for (const char* lib : present) std::filesystem::create_symlink(testsupport::DistDirectory() / lib, dir / lib);
     for (const char* lib : corrupt) std::ofstream(dir / lib) << "not a library";
     ::setenv("DVODBC_LIBDIR", dir.c_str(), 1);
+    return dir;
   }
 
   // The statements the host prepared, over every conversation.
@@ -150,6 +153,32 @@ TEST_F(ConnectionTest, AGoodDataSourcePassesTheDrdaTest) {
   EXPECT_EQ(std::count(cursors.begin(), cursors.end(), IDC_WAIT), 3);
   ASSERT_FALSE(cursors.empty());
   EXPECT_NE(cursors.back(), IDC_WAIT);
+}
+
+// The transfer library's contract: a library written to it (the tests' own) serves both
+// requests of the transfer test, each read to its end, and the test passes.
+TEST_F(ConnectionTest, ATransferLibraryOfTheContractPassesTheTransferTest) {
+  auto dir = OnlyLibraries({"libm32appc.so", "libvqalia32.so", "libvqdrda32.so"});
+  std::filesystem::create_symlink(DVODBC_FAKE_TRANSFER_LIBRARY, dir / "libvqxfer32.so");
+  CFakeTransfer transfer(dir / "libvqxfer32.so");
+  transfer.AddText("QIWS      Sample library");
+  transfer.AddBytes(CFakeTransfer::Host("QIWS/QCUSTCDT  TABLE"), {13, 2, 20});
+  auto out = RunTest("GOOD", "testuser", "testpwd");
+  EXPECT_EQ(out.log, kRouterLibraries + "Successfully loaded VQXFER.DLL\r\n\r\n" + kRouterWarning +
+                         "DLL Test completed successfully.\r\n\r\n"
+                         "\r\nTRANSFER TEST\r\n"
+                         "\r\nSystem name: TESTHOST\r\n"
+                         "- Extract Tables Test\r\n"
+                         "- Select Test\r\n"
+                         "Transfer Test completed successfully.\r\n\r\n" +
+                         kDrdaHead + kDrdaPassed);
+  const std::string who = "|1||TESTHOST|TESTUSER|TESTPWD|";
+  EXPECT_EQ(transfer.Calls(), (std::vector<std::string>{
+                                  "1" + who + "EXTRACT TABLES|280|32767|0",
+                                  "5" + who + "EXTRACT TABLES|280|0|4711",
+                                  "1" + who + "SELECT * FROM QIWS/QCUSTCDT|280|32767|0",
+                                  "5" + who + "SELECT * FROM QIWS/QCUSTCDT|280|0|4711",
+                              }));
 }
 
 TEST_F(ConnectionTest, AWrongPasswordEndsTheDrdaTestWithTheLibrarysText) {

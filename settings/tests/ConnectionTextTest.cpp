@@ -120,10 +120,11 @@ TEST(ConnectionTextTest, WrappersOfMissingLibrariesAnswerNotAvailable) {
   std::uint16_t length = sizeof text;
   char* row = nullptr;
   std::uint16_t* ends = nullptr;
+  std::uint16_t* lengths = nullptr;
   EXPECT_EQ(libraries.QuerySystems(0, &count, names), 7);
   EXPECT_EQ(libraries.QueryUserId("SYS", text), 7);
   EXPECT_EQ(libraries.KtfRequest(1, "", "SYS", "U", "P", 1, "SELECT", 280, 32767, &handle), 0x9999);
-  EXPECT_EQ(libraries.KtfFetch(handle, 3, &row, &length), 0x9999);
+  EXPECT_EQ(libraries.KtfFetch(handle, 3, &row, &lengths), 0x9999);
   EXPECT_EQ(libraries.KtfEbcdicToAnsi(handle, text, text, 4), 0x9999);
   EXPECT_EQ(libraries.DrdaConnect(1, "", "R", "S", "M", "T", "C", "P", "U", "W", &handle, 280, 0, 32767, 1), 0xFFFF);
   EXPECT_EQ(libraries.DrdaPrepareSelect(handle, "SELECT", &section, nullptr), 0xFFFF);

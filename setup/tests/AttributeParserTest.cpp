@@ -1,6 +1,7 @@
 // The attribute-string parser on its own: lists with embedded NULs, where it stops, what it keeps.
 #include <gtest/gtest.h>
 
+#include "platform/AsciiText.h"
 #include "setup/SetupParams.h"
 
 namespace setup {
@@ -49,7 +50,7 @@ TEST(AttributeParserTest, EveryKeywordFindsItsSlot) {
   for (auto [keyword, slot] : table) {
     EXPECT_EQ(FindAttributeSlot(keyword), slot) << keyword;
     std::string lower(keyword);
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : lower) ch = platform::AsciiLower(ch);
     EXPECT_EQ(FindAttributeSlot(lower), slot) << lower;
   }
   EXPECT_EQ(FindAttributeSlot("Driver"), -1);

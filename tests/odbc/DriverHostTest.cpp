@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "driver/api/tests/GetInfoAnswers.h"
+#include "tests/support/GetInfoAnswers.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DriverHostFixture.h"
 #include "ui/Script.h"

@@ -510,7 +510,7 @@ class QtWidgetsBackend final : public Backend {
 }  // namespace
 }  // namespace ui::detail
 
-extern "C" __attribute__((visibility("default"))) ui::detail::Backend* DvuiQtBackend() {
+DV_EXPORT_C ui::detail::Backend* DvuiQtBackend() {
   static ui::detail::QtWidgetsBackend backend;
   return &backend;
 }

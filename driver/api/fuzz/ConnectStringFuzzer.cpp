@@ -5,7 +5,6 @@
 // without a host; the configuration lives in a private directory.
 #include <sql.h>
 #include <sqlext.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,13 +17,15 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
 #include "driver/api/TraceMasking.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
+#include "driver/engine/HostEngine.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ namespace {
 // made of the input's user id.
 class CFuzzEngine : public CHostEngine {
  public:
-  void ConnectDataSource(CConnection& c) override {
+  CFuzzEngine() : CHostEngine(TheApp().EngineServices()) {}
+  void ConnectDataSource(CConnectionView& c) override {
     c.SetData({});
     c.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(c)));
     if (c.Password() == "FAIL") {
@@ -41,7 +43,7 @@ class CFuzzEngine : public CHostEngine {
     }
     TakeIdentity(c);
   }
-  void ListDatabases(CConnection& c, std::string_view prefix, std::string& list) override {
+  void ListDatabases(CConnectionView& c, std::string_view prefix, std::string& list) override {
     if (c.Data()) list = std::string(prefix) + "{" + c.UserId() + "}";
   }
 };
@@ -74,7 +76,7 @@ void CheckParser(const std::string& text) {
   std::string masked = connstr::Masked(text, {"PWD"});
   if (masked.size() != text.size()) Fault("mask length");
   for (const auto& a : attributes)
-    if (a.key.size() == 3 && ::strncasecmp(a.key.data(), "PWD", 3) == 0)
+    if (platform::EqualIgnoringCase(a.key, "PWD"))
       for (std::size_t i = a.valueBegin; i < a.valueEnd; ++i)
         if (masked[i] != '*') Fault("password shown");
 }

@@ -14,7 +14,7 @@
 #include "driver/api/Environment.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/api/Statement.h"
 
 namespace {
@@ -34,8 +34,7 @@ template <class F>
 void Quietly(F&& f) {
   try {
     f();
-  } catch (const CODBCException&) {
-  }
+  } catch (const CODBCException&) {}
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST_F(ConnectionTest, ConnectChecksItsArgumentsInOrder) {
   EXPECT_EQ(DbcDiagnostic(), "08002|0|[Dorvane][DV/DVODBC] Connection in use");
   EXPECT_TRUE(Dbc().IsConnected());
   EXPECT_EQ(engine_->connects, 1);
+}
+
+TEST_F(ConnectionTest, AFailureThatIsNoODBCExceptionEndsTheCallWithADiagnosticOfItsOwn) {
+  struct Case {
+    std::exception_ptr failure;
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {std::make_exception_ptr(std::bad_alloc()), "S1001|0|[Dorvane][DV/DVODBC] Memory Allocation Failure"},
+      {std::make_exception_ptr(std::runtime_error("no home directory")),
+       "S1000|0|[Dorvane][DV/DVODBC] General Error: no home directory"},
+      {std::make_exception_ptr(42), "S1000|0|[Dorvane][DV/DVODBC] General Error: an unknown failure"},
+  };
+  for (const Case& c : cases) {
+    engine_->connectThrows = c.failure;
+    EXPECT_EQ(SQLConnect(hdbc_, Sql("TEST"), SQL_NTS, Sql("u"), SQL_NTS, Sql("p"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(DbcDiagnostic(), c.diagnostic);
+    EXPECT_FALSE(Dbc().IsConnected());
+  }
+  // The lock was released on each of these ends.
+  engine_->connectThrows = nullptr;
+  Open();
 }
 
 TEST_F(ConnectionTest, ConnectTakesTheDataSourcesKeysAndUpperCasesTheIdentity) {
@@ -132,11 +155,11 @@ TEST_F(ConnectionTest, NumericOptionsRoundTrip) {
     bool accepted;
   };
   const Case cases[] = {
-      {SQL_ACCESS_MODE, 1, true},      {SQL_ACCESS_MODE, 2, false},     {SQL_AUTOCOMMIT, 0, true},
-      {SQL_AUTOCOMMIT, 2, false},      {SQL_LOGIN_TIMEOUT, 300, true},  {SQL_OPT_TRACE, 1, true},
-      {SQL_OPT_TRACE, 3, false},       {SQL_TRANSLATE_OPTION, 77, true}, {SQL_TXN_ISOLATION, 16, true},
-      {SQL_TXN_ISOLATION, 8, true},    {SQL_TXN_ISOLATION, 3, false},   {SQL_TXN_ISOLATION, 0, false},
-      {SQL_ODBC_CURSORS, 0, true},     {SQL_ODBC_CURSORS, 3, false},    {SQL_PACKET_SIZE, 4096, true},
+      {SQL_ACCESS_MODE, 1, true},   {SQL_ACCESS_MODE, 2, false},      {SQL_AUTOCOMMIT, 0, true},
+      {SQL_AUTOCOMMIT, 2, false},   {SQL_LOGIN_TIMEOUT, 300, true},   {SQL_OPT_TRACE, 1, true},
+      {SQL_OPT_TRACE, 3, false},    {SQL_TRANSLATE_OPTION, 77, true}, {SQL_TXN_ISOLATION, 16, true},
+      {SQL_TXN_ISOLATION, 8, true}, {SQL_TXN_ISOLATION, 3, false},    {SQL_TXN_ISOLATION, 0, false},
+      {SQL_ODBC_CURSORS, 0, true},  {SQL_ODBC_CURSORS, 3, false},     {SQL_PACKET_SIZE, 4096, true},
   };
   for (const Case& c : cases) {
     SQLUINTEGER before = 0;
@@ -157,10 +180,9 @@ TEST_F(ConnectionTest, NumericOptionsRoundTrip) {
 }
 
 TEST_F(ConnectionTest, OptionsOfAClosedConnectionAnswerTheirStoredValues) {
-  const std::pair<SQLUSMALLINT, SQLUINTEGER> initial[] = {{SQL_ACCESS_MODE, 0}, {SQL_AUTOCOMMIT, 1},
-                                                           {SQL_LOGIN_TIMEOUT, 15}, {SQL_OPT_TRACE, 0},
-                                                           {SQL_TXN_ISOLATION, 1},  {SQL_ODBC_CURSORS, 2},
-                                                           {SQL_PACKET_SIZE, 0}};
+  const std::pair<SQLUSMALLINT, SQLUINTEGER> initial[] = {
+      {SQL_ACCESS_MODE, 0},   {SQL_AUTOCOMMIT, 1},   {SQL_LOGIN_TIMEOUT, 15}, {SQL_OPT_TRACE, 0},
+      {SQL_TXN_ISOLATION, 1}, {SQL_ODBC_CURSORS, 2}, {SQL_PACKET_SIZE, 0}};
   for (auto [option, value] : initial) {
     SQLUINTEGER got = 0xABCDEF;
     EXPECT_EQ(SQLGetConnectOption(hdbc_, option, &got), SQL_SUCCESS) << option;
@@ -185,8 +207,11 @@ TEST_F(ConnectionTest, OptionsOfAClosedConnectionAnswerTheirStoredValues) {
 TEST_F(ConnectionTest, UnknownOptionsAndMissingOutputsAreRefused) {
   Open();
   SQLUINTEGER value = 0;
-  for (auto [option, expected] : {std::pair<SQLUSMALLINT, const char*>{100, "S1092"}, {113, "S1092"}, {999, "S1092"},
-                                  {1000, "S1C00"}, {65001, "S1C00"}}) {
+  for (auto [option, expected] : {std::pair<SQLUSMALLINT, const char*>{100, "S1092"},
+                                  {113, "S1092"},
+                                  {999, "S1092"},
+                                  {1000, "S1C00"},
+                                  {65001, "S1C00"}}) {
     EXPECT_EQ(SQLSetConnectOption(hdbc_, option, 0), SQL_ERROR);
     EXPECT_EQ(DbcDiagnostic().substr(0, 5), expected) << option;
     EXPECT_EQ(SQLGetConnectOption(hdbc_, option, &value), SQL_ERROR);
@@ -205,7 +230,8 @@ TEST_F(ConnectionTest, TextOptionsAreBoundedOnSetAndGet) {
   Open();
   const std::string longest(255, 'f');
   const std::string tooLong(256, 'g');
-  for (SQLUSMALLINT option : {SQLUSMALLINT{SQL_OPT_TRACEFILE}, SQLUSMALLINT{SQL_CURRENT_QUALIFIER}, CConnection::kDriverCurrentQualifier}) {
+  for (SQLUSMALLINT option :
+       {SQLUSMALLINT{SQL_OPT_TRACEFILE}, SQLUSMALLINT{SQL_CURRENT_QUALIFIER}, CConnection::kDriverCurrentQualifier}) {
     ASSERT_EQ(SQLSetConnectOption(hdbc_, option, reinterpret_cast<SQLULEN>(longest.c_str())), SQL_SUCCESS);
     std::vector<char> buffer(300, '#');
     ASSERT_EQ(SQLGetConnectOption(hdbc_, option, buffer.data()), SQL_SUCCESS);
@@ -350,8 +376,7 @@ TEST_F(NativeSqlTest, RefusesBadArgumentsAndCarriesTheTranslationErrorToTheConne
   // FROM may name a column, so the error is found on the token after it.
   EXPECT_EQ(SQLNativeSql(hdbc_, Sql("SELECT FROM T"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length),
             SQL_ERROR);
-  EXPECT_EQ(DbcDiagnostic(),
-            "37000|0|[Dorvane][DV/DVODBC] Syntax error or access violation - Error found on token: T");
+  EXPECT_EQ(DbcDiagnostic(), "37000|0|[Dorvane][DV/DVODBC] Syntax error or access violation - Error found on token: T");
   EXPECT_TRUE(Dbc().Statements().empty());
   ASSERT_EQ(SQLDisconnect(hdbc_), SQL_SUCCESS);
   EXPECT_EQ(SQLNativeSql(hdbc_, Sql("x"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length), SQL_ERROR);

@@ -41,8 +41,8 @@ class DriverConnectTest : public CDriverFixture {
     SQLSMALLINT length;
     std::string diagnostic;
   };
-  Result DriverConnect(const std::string& in, SQLUSMALLINT completion = SQL_DRIVER_NOPROMPT,
-                       SQLSMALLINT outMax = 512, SQLSMALLINT inLength = SQL_NTS) {
+  Result DriverConnect(const std::string& in, SQLUSMALLINT completion = SQL_DRIVER_NOPROMPT, SQLSMALLINT outMax = 512,
+                       SQLSMALLINT inLength = SQL_NTS) {
     std::vector<char> out(512, '#');
     out.back() = '\0';
     SQLSMALLINT length = -99;
@@ -54,8 +54,8 @@ class DriverConnectTest : public CDriverFixture {
     std::vector<char> out(512, '#');
     out.back() = '\0';
     SQLSMALLINT length = -99;
-    SQLRETURN rc = SQLBrowseConnect(hdbc_, Sql(in.c_str()), SQL_NTS, reinterpret_cast<SQLCHAR*>(out.data()), outMax,
-                                    &length);
+    SQLRETURN rc =
+        SQLBrowseConnect(hdbc_, Sql(in.c_str()), SQL_NTS, reinterpret_cast<SQLCHAR*>(out.data()), outMax, &length);
     return {rc, out.data(), length, DbcDiagnostic()};
   }
   std::string UserKey(const char* section, const char* key) const {
@@ -78,7 +78,8 @@ TEST_F(DriverConnectTest, NoPromptConnectsAndCompletesTheString) {
   EXPECT_EQ(r.out, completed);
   EXPECT_EQ(r.length, static_cast<SQLSMALLINT>(completed.size()));
   EXPECT_EQ(r.diagnostic, "");
-  EXPECT_EQ(Dbc().SuppliedKeywords(), CConnection::kSuppliedDsn | CConnection::kSuppliedUid | CConnection::kSuppliedPwd);
+  EXPECT_EQ(Dbc().SuppliedKeywords(),
+            CConnection::kSuppliedDsn | CConnection::kSuppliedUid | CConnection::kSuppliedPwd);
   EXPECT_EQ(Dbc().OpenedDatabase(), "QIWS");
   // The identity is written back to the data source.
   EXPECT_EQ(UserKey("TEST", "LastUser"), "USER");
@@ -96,7 +97,7 @@ TEST_F(DriverConnectTest, ValuesAreTakenByWholeKeywords) {
   const Case cases[] = {
       {"dsn=TEST;uid=lower;pwd=p", "lower", "p", "qiws"},
       {"DSN=TEST; UID =  spaced;PWD=p", "spaced", "p", "qiws"},
-      {"DSN=TEST;UID=;PWD=p", "lastuser", "p", "qiws"},         // empty: the LastUser key
+      {"DSN=TEST;UID=;PWD=p", "lastuser", "p", "qiws"},  // empty: the LastUser key
       {"DSN=TEST;UID=u;PWD=p;DSQ=one;DATABASE=two", "u", "p", "one"},
       {"DSN=TEST;UID=u;PWD=p;DSQ=;DATABASE=two", "u", "p", "two"},
       {"DSN=TEST;UID=u;PWD=xUID=admin;XDSQ=evil", "u", "xUID=admin", "qiws"},
@@ -214,6 +215,40 @@ TEST_F(DriverConnectTest, NothingOfAFailedAttemptGoesToTheNextDataSource) {
   Result b = Browse("DSN=OTHER");
   EXPECT_EQ(b.rc, SQL_NEED_DATA) << b.diagnostic;
   EXPECT_EQ(b.out, "UID:UserID=?;PWD:Password=?;");
+}
+
+TEST_F(DriverConnectTest, WhatTheApplicationSetBeforeTheCallCountsAndOnlyAFailedAttemptsLeftoversGo) {
+  auto setQualifier = [&](const char* library) {
+    ASSERT_EQ(SQLSetConnectOption(hdbc_, SQL_CURRENT_QUALIFIER, reinterpret_cast<SQLULEN>(library)), SQL_SUCCESS);
+  };
+  // A qualifier set before the call is the database of a string that gives none.
+  setQualifier("MYLIB");
+  Result r = DriverConnect("DSN=TEST;UID=u;PWD=p");
+  ASSERT_EQ(r.rc, SQL_SUCCESS) << r.diagnostic;
+  EXPECT_EQ(LastConnect().database, "MYLIB");
+  EXPECT_EQ(r.out, "DSN=TEST;UID=U;PWD=P;DATABASE=MYLIB;");
+  EXPECT_EQ(Dbc().SuppliedKeywords() & CConnection::kSuppliedDatabase, CConnection::kSuppliedDatabase);
+  ASSERT_EQ(SQLDisconnect(hdbc_), SQL_SUCCESS);
+
+  // A failed attempt's identity goes; a qualifier set after it stays.
+  engine_->failConnect = true;
+  EXPECT_EQ(DriverConnect("DSN=OTHER;UID=first;PWD=secretA;DSQ=FAILEDLIB").rc, SQL_ERROR);
+  engine_->failConnect = false;
+  setQualifier("LATERLIB");
+  ASSERT_EQ(DriverConnect("DSN=TEST;UID=second").rc, SQL_SUCCESS);
+  EXPECT_EQ(LastConnect().dsn, "TEST");
+  EXPECT_EQ(LastConnect().pwd, "");
+  EXPECT_EQ(LastConnect().database, "LATERLIB");
+  ASSERT_EQ(SQLDisconnect(hdbc_), SQL_SUCCESS);
+
+  // Without anything set, the failed attempt's database is not taken over either: the data
+  // source's key is read (the connects above wrote theirs back).
+  DataSource("TEST", {{"Database", "qiws"}, {"Server", "host1"}});
+  engine_->failConnect = true;
+  EXPECT_EQ(DriverConnect("DSN=TEST;UID=u;PWD=p;DSQ=FAILEDLIB").rc, SQL_ERROR);
+  engine_->failConnect = false;
+  ASSERT_EQ(DriverConnect("DSN=TEST;UID=u;PWD=p").rc, SQL_SUCCESS);
+  EXPECT_EQ(LastConnect().database, "qiws");
 }
 
 TEST_F(DriverConnectTest, NoPromptWithTheNoConnectUserEndsWithoutAConnect) {
@@ -381,16 +416,17 @@ TEST_F(DriverConnectTest, TheApiLockIsHeldWhileTheDialogWaitsForItsUser) {
   std::future<SQLRETURN> other;
   bool waitedWhileOpen = false;
   ui::UserScript script;
-  script.Inspect([&](const ui::DialogView&) {
-          // Another thread's ODBC call waits for this one.
-          other = std::async(std::launch::async, [] {
-            SQLHENV henv = nullptr;
-            SQLRETURN rc = SQLAllocEnv(&henv);
-            if (rc == SQL_SUCCESS) SQLFreeEnv(henv);
-            return rc;
-          });
-          waitedWhileOpen = other.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
-        })
+  script
+      .Inspect([&](const ui::DialogView&) {
+        // Another thread's ODBC call waits for this one.
+        other = std::async(std::launch::async, [] {
+          SQLHENV henv = nullptr;
+          SQLRETURN rc = SQLAllocEnv(&henv);
+          if (rc == SQL_SUCCESS) SQLFreeEnv(henv);
+          return rc;
+        });
+        waitedWhileOpen = other.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+      })
       .Type(cd::kPasswordEdit, "p")
       .Click(IDOK);
   ui::ActiveScript user(std::move(script));
@@ -501,8 +537,7 @@ TEST_F(DriverConnectTest, BrowseChecksItsArgumentsAndEchoesOnlyWhatItCanRead) {
             SQL_ERROR);
   EXPECT_EQ(DbcDiagnostic(), "S1090|0|[Dorvane][DV/DVODBC] Invalid string or buffer length");
   EXPECT_EQ(out[0], '#');
-  EXPECT_EQ(SQLBrowseConnect(hdbc_, Sql("DSN=TEST"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), -1, &length),
-            SQL_ERROR);
+  EXPECT_EQ(SQLBrowseConnect(hdbc_, Sql("DSN=TEST"), SQL_NTS, reinterpret_cast<SQLCHAR*>(out), -1, &length), SQL_ERROR);
   EXPECT_EQ(out[0], '#');
 }
 

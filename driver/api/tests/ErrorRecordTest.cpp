@@ -6,12 +6,15 @@
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/ErrorRecord.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 
 namespace {
 
 TEST(StringTableTest, IdsYieldTheirTextsExactly) {
-  struct Case { int id; std::string_view text; };
+  struct Case {
+    int id;
+    std::string_view text;
+  };
   for (const Case& c : {Case{608, "S1000"}, Case{631, "37000"}, Case{634, "IM009"}, Case{826, "S1092"},
                         Case{643, "[Dorvane][DV/DVODBC] Memory Allocation Failure"},
                         Case{672, "[Dorvane][DV/DVODBC] Driver Error: GetInfo OBject is missing"},

@@ -10,7 +10,7 @@
 
 #include "driver/api/GetInfo.h"
 #include "driver/api/HandleRegistry.h"
-#include "driver/api/tests/GetInfoAnswers.h"
+#include "tests/support/GetInfoAnswers.h"
 #include "driver/api/tests/InProcessDriver.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,9 +15,10 @@
 
 #include "driver/api/Connection.h"
 #include "driver/api/DriverApp.h"
-#include "driver/api/ODBCException.h"
 #include "driver/api/Statement.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
+#include "driver/engine/HostEngine.h"
 #include "tests/support/OdbcConfig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -30,12 +32,15 @@ class CTestEngine : public CHostEngine {
   struct SeenConnect {
     std::string dsn, uid, pwd, database, server;
   };
-  void ConnectDataSource(CConnection& connection) override {
+  CTestEngine() : CHostEngine(TheApp().EngineServices()) {}
+
+  void ConnectDataSource(CConnectionView& connection) override {
     ++connects;
     seen.push_back({connection.DataSourceName(), connection.UserId(), connection.Password(), connection.Database(),
                     connection.Server()});
     connection.SetData({});
     connection.SetData(CEngineDataPtr<CConnectionData>(*this, CreateConnectionData(connection)));
+    if (connectThrows) std::rethrow_exception(connectThrows);
     if (failConnect || (!rejectPassword.empty() && connection.Password() == rejectPassword)) {
       connection.PostError(strings::kStateS1000, failNative, strings::kNoMessage);
       throw CODBCException(SQL_ERROR);
@@ -43,23 +48,23 @@ class CTestEngine : public CHostEngine {
     TakeIdentity(connection);
   }
   // The host's libraries for SQLBrowseConnect, with the credentials and server they went to.
-  void ListDatabases(CConnection& connection, std::string_view prefix, std::string& list) override {
+  void ListDatabases(CConnectionView& connection, std::string_view prefix, std::string& list) override {
     ++listings;
-    listedFor.push_back({connection.DataSourceName(), connection.UserId(), connection.Password(), "",
-                         connection.Server()});
+    listedFor.push_back(
+        {connection.DataSourceName(), connection.UserId(), connection.Password(), "", connection.Server()});
     if (connection.Data() == nullptr) return;
     list = std::string(prefix) + libraries;
   }
-  void Disconnect(CConnection&) override { ++disconnects; }
-  void CloseCursor(CStatement& statement) override {
+  void Disconnect(CConnectionView&) override { ++disconnects; }
+  void CloseCursor(CStatementView& statement) override {
     ++closes;
     if (failClose) {
       statement.PostError(strings::kStateS1000, -1, strings::kNoMessage);
       throw CODBCException(SQL_ERROR);
     }
   }
-  void Transact(CConnection&, SQLUSMALLINT) override { ++transacts; }
-  CStatementData* CreateStatementData(CConnection& c, CStatement& s) override {
+  void Transact(CConnectionView&, SQLUSMALLINT) override { ++transacts; }
+  CStatementData* CreateStatementData(CConnectionView& c, CStatementView& s) override {
     ++statementDataMade;
     return CHostEngine::CreateStatementData(c, s);
   }
@@ -69,7 +74,8 @@ class CTestEngine : public CHostEngine {
   }
 
   bool failConnect = false;
-  std::string rejectPassword;  // a connect with this password fails
+  std::exception_ptr connectThrows;  // a connect ends by this exception
+  std::string rejectPassword;        // a connect with this password fails
   SQLINTEGER failNative = -1;
   bool failClose = false;
   std::string libraries = "{QGPL,QIWS}";
@@ -114,7 +120,7 @@ class CDriverFixture : public testing::Test {
     if (Dbc().IsConnected()) SQLDisconnect(hdbc_);
     SQLFreeConnect(hdbc_);
     SQLFreeEnv(henv_);
-    TheApp().SetEngine(std::make_unique<CHostEngine>());
+    TheApp().SetEngine(std::make_unique<CHostEngine>(TheApp().EngineServices()));
   }
 
   void DataSource(const std::string& name, const std::map<std::string, std::string>& keys = {}) {

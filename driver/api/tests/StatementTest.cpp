@@ -33,9 +33,9 @@ class StatementTest : public CDriverFixture {
 
 TEST_F(StatementTest, FreshStatementHasItsInitialOptionsAndState) {
   const std::vector<std::pair<SQLUSMALLINT, SQLULEN>> initial = {
-      {SQL_QUERY_TIMEOUT, 0}, {SQL_MAX_ROWS, 0},      {SQL_NOSCAN, 0},          {SQL_MAX_LENGTH, 0},
-      {SQL_ASYNC_ENABLE, 0},  {SQL_BIND_TYPE, 0},     {SQL_CURSOR_TYPE, 0},     {SQL_CONCURRENCY, 1},
-      {SQL_KEYSET_SIZE, 0},   {SQL_ROWSET_SIZE, 1},   {SQL_SIMULATE_CURSOR, 0}, {SQL_RETRIEVE_DATA, 1},
+      {SQL_QUERY_TIMEOUT, 0}, {SQL_MAX_ROWS, 0},    {SQL_NOSCAN, 0},          {SQL_MAX_LENGTH, 0},
+      {SQL_ASYNC_ENABLE, 0},  {SQL_BIND_TYPE, 0},   {SQL_CURSOR_TYPE, 0},     {SQL_CONCURRENCY, 1},
+      {SQL_KEYSET_SIZE, 0},   {SQL_ROWSET_SIZE, 1}, {SQL_SIMULATE_CURSOR, 0}, {SQL_RETRIEVE_DATA, 1},
       {SQL_USE_BOOKMARKS, 0}};
   for (auto [option, value] : initial) EXPECT_EQ(Get(option), value) << option;
   const CStatement& s = Stmt(hstmt_);
@@ -286,15 +286,19 @@ TEST_F(StatementTest, BindColWithoutABufferUnbindsThatColumnOnly) {
 
 // The C type against SQL type matrix, swept over every pair of allowed types.
 TEST_F(StatementTest, BindParameterFollowsTheConversionMatrix) {
-  const SQLSMALLINT cTypes[] = {SQL_C_CHAR,   SQL_C_DEFAULT, SQL_C_BINARY, SQL_C_LONG, SQL_C_SHORT, SQL_C_FLOAT,
-                                SQL_C_DOUBLE, SQL_C_BIT,     SQL_C_TINYINT, SQL_C_DATE, SQL_C_TIME, SQL_C_TIMESTAMP};
+  const SQLSMALLINT cTypes[] = {SQL_C_CHAR,   SQL_C_DEFAULT, SQL_C_BINARY,  SQL_C_LONG, SQL_C_SHORT, SQL_C_FLOAT,
+                                SQL_C_DOUBLE, SQL_C_BIT,     SQL_C_TINYINT, SQL_C_DATE, SQL_C_TIME,  SQL_C_TIMESTAMP};
   auto group = [](SQLSMALLINT sqlType) {
     switch (sqlType) {
-      case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: return 't';
+      case SQL_CHAR:
+      case SQL_VARCHAR:
+      case SQL_LONGVARCHAR: return 't';
       case SQL_DATE: return 'd';
       case SQL_TIME: return 'h';
       case SQL_TIMESTAMP: return 's';
-      case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: return 'b';
+      case SQL_BINARY:
+      case SQL_VARBINARY:
+      case SQL_LONGVARBINARY: return 'b';
       default: return 'n';
     }
   };
@@ -304,7 +308,9 @@ TEST_F(StatementTest, BindParameterFollowsTheConversionMatrix) {
       case SQL_C_DATE: return g == 't' || g == 'd' || g == 's';
       case SQL_C_TIME: return g == 't' || g == 'h' || g == 's';
       case SQL_C_TIMESTAMP: return g == 't' || g == 'd' || g == 'h' || g == 's';
-      case SQL_C_CHAR: case SQL_C_DEFAULT: case SQL_C_BINARY: return true;
+      case SQL_C_CHAR:
+      case SQL_C_DEFAULT:
+      case SQL_C_BINARY: return true;
       default: return g == 't' || g == 'n';
     }
   };
@@ -339,8 +345,7 @@ TEST_F(StatementTest, BindParameterChecksInTheirOrder) {
       {1, SQL_C_SLONG, SQL_INTEGER, 0, true, "S1003|0|[Dorvane][DV/DVODBC] Program type out of range"},
       {1, SQL_C_CHAR, 13, 0, true, "S1004|0|[Dorvane][DV/DVODBC] SQL data type out of range"},
       {1, SQL_C_CHAR, -8, 0, true, "S1004|0|[Dorvane][DV/DVODBC] SQL data type out of range"},
-      {1, SQL_C_DATE, SQL_INTEGER, 0, true,
-       "07006|0|[Dorvane][DV/DVODBC] Restricted data type attribute violation"},
+      {1, SQL_C_DATE, SQL_INTEGER, 0, true, "07006|0|[Dorvane][DV/DVODBC] Restricted data type attribute violation"},
       // Both pointers null is found before the parameter number.
       {0, SQL_C_CHAR, SQL_CHAR, 0, false, kInvalidArgument},
       {0, SQL_C_CHAR, SQL_CHAR, 0, true, "S1093|0|[Dorvane][DV/DVODBC] Invalid parameter number"},
@@ -398,14 +403,27 @@ TEST_F(StatementTest, BindParameterStoresTheBindingWithTheDefaultCTypeResolved) 
 }
 
 TEST(DefaultCTypeTest, EachSqlTypeHasItsDefaultCType) {
-  const std::pair<SQLSMALLINT, SQLSMALLINT> cases[] = {
-      {SQL_CHAR, SQL_C_CHAR},       {SQL_NUMERIC, SQL_C_CHAR},       {SQL_DECIMAL, SQL_C_CHAR},
-      {SQL_VARCHAR, SQL_C_CHAR},    {SQL_LONGVARCHAR, SQL_C_CHAR},   {SQL_BIGINT, SQL_C_CHAR},
-      {0, SQL_C_CHAR},              {SQL_INTEGER, SQL_C_LONG},       {SQL_SMALLINT, SQL_C_SHORT},
-      {SQL_FLOAT, SQL_C_DOUBLE},    {SQL_DOUBLE, SQL_C_DOUBLE},      {SQL_REAL, SQL_C_FLOAT},
-      {SQL_DATE, SQL_C_DATE},       {SQL_TIME, SQL_C_TIME},          {SQL_TIMESTAMP, SQL_C_TIMESTAMP},
-      {SQL_BIT, SQL_C_BIT},         {SQL_TINYINT, SQL_C_TINYINT},    {SQL_BINARY, SQL_C_BINARY},
-      {SQL_VARBINARY, SQL_C_BINARY}, {SQL_LONGVARBINARY, SQL_C_BINARY}, {99, SQL_C_CHAR}};
+  const std::pair<SQLSMALLINT, SQLSMALLINT> cases[] = {{SQL_CHAR, SQL_C_CHAR},
+                                                       {SQL_NUMERIC, SQL_C_CHAR},
+                                                       {SQL_DECIMAL, SQL_C_CHAR},
+                                                       {SQL_VARCHAR, SQL_C_CHAR},
+                                                       {SQL_LONGVARCHAR, SQL_C_CHAR},
+                                                       {SQL_BIGINT, SQL_C_CHAR},
+                                                       {0, SQL_C_CHAR},
+                                                       {SQL_INTEGER, SQL_C_LONG},
+                                                       {SQL_SMALLINT, SQL_C_SHORT},
+                                                       {SQL_FLOAT, SQL_C_DOUBLE},
+                                                       {SQL_DOUBLE, SQL_C_DOUBLE},
+                                                       {SQL_REAL, SQL_C_FLOAT},
+                                                       {SQL_DATE, SQL_C_DATE},
+                                                       {SQL_TIME, SQL_C_TIME},
+                                                       {SQL_TIMESTAMP, SQL_C_TIMESTAMP},
+                                                       {SQL_BIT, SQL_C_BIT},
+                                                       {SQL_TINYINT, SQL_C_TINYINT},
+                                                       {SQL_BINARY, SQL_C_BINARY},
+                                                       {SQL_VARBINARY, SQL_C_BINARY},
+                                                       {SQL_LONGVARBINARY, SQL_C_BINARY},
+                                                       {99, SQL_C_CHAR}};
   for (auto [sql, c] : cases) EXPECT_EQ(DefaultCTypeForSqlType(sql), c) << sql;
 }
 
@@ -464,7 +482,7 @@ TEST_F(StatementTest, FreeStmtWithAnUnknownOptionIsNotCapableWithTheOptionMessag
 TEST_F(StatementTest, DropFreesTheStatementItsEngineDataAndTheAsyncSlot) {
   int destroyedBefore = engine_->statementDataDestroyed;
   ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
-  auto start = TheApp().BeginAsyncCall(hstmt_, SQL_API_SQLEXECUTE);
+  auto start = TheApp().BeginAsyncCall(Stmt(hstmt_), SQL_API_SQLEXECUTE);
   ASSERT_EQ(start.code, SQL_STILL_EXECUTING);
   ASSERT_EQ(TheApp().PendingAsyncStatement(), hstmt_);
   ASSERT_EQ(SQLFreeStmt(hstmt_, 4), SQL_ERROR);  // leaves a diagnostic behind
@@ -479,7 +497,7 @@ TEST_F(StatementTest, DropFreesTheStatementItsEngineDataAndTheAsyncSlot) {
   // Another statement may now take the slot.
   SQLHSTMT next = NewStatement();
   ASSERT_EQ(SQLSetStmtOption(next, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
-  EXPECT_EQ(TheApp().BeginAsyncCall(next, SQL_API_SQLEXECDIRECT).code, SQL_STILL_EXECUTING);
+  EXPECT_EQ(TheApp().BeginAsyncCall(Stmt(next), SQL_API_SQLEXECDIRECT).code, SQL_STILL_EXECUTING);
   TheApp().CancelAsyncCall(next, SQL_API_SQLEXECDIRECT);
 }
 
@@ -488,17 +506,17 @@ TEST_F(StatementTest, AsyncSlotHoldsOneExecutionPerProcess) {
   ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_ASYNC_ENABLE, 1), SQL_SUCCESS);
   ASSERT_EQ(SQLSetStmtOption(other, SQL_ASYNC_ENABLE, 1), SQL_SUCCESS);
   CDriverApp& app = TheApp();
-  EXPECT_EQ(app.BeginAsyncCall(hstmt_, SQL_API_SQLEXECUTE).code, SQL_STILL_EXECUTING);
+  EXPECT_EQ(app.BeginAsyncCall(Stmt(hstmt_), SQL_API_SQLEXECUTE).code, SQL_STILL_EXECUTING);
   EXPECT_EQ(app.GetAsyncState(), CDriverApp::AsyncDecision::Started);
-  auto refused = app.BeginAsyncCall(other, SQL_API_SQLEXECUTE);
+  auto refused = app.BeginAsyncCall(Stmt(other), SQL_API_SQLEXECUTE);
   EXPECT_FALSE(refused.accepted);
   EXPECT_EQ(refused.code, SQL_ERROR);
-  EXPECT_FALSE(app.BeginAsyncCall(hstmt_, SQL_API_SQLEXECDIRECT).accepted);
+  EXPECT_FALSE(app.BeginAsyncCall(Stmt(hstmt_), SQL_API_SQLEXECDIRECT).accepted);
   // A synchronous call between the halves leaves the slot alone.
   ASSERT_EQ(SQLSetStmtOption(other, SQL_ASYNC_ENABLE, 0), SQL_SUCCESS);
-  EXPECT_EQ(app.BeginAsyncCall(other, SQL_API_SQLEXECUTE).code, SQL_SUCCESS);
+  EXPECT_EQ(app.BeginAsyncCall(Stmt(other), SQL_API_SQLEXECUTE).code, SQL_SUCCESS);
   EXPECT_EQ(app.GetAsyncState(), CDriverApp::AsyncDecision::RunNow);
-  EXPECT_EQ(app.BeginAsyncCall(hstmt_, SQL_API_SQLEXECUTE).code, SQL_SUCCESS);
+  EXPECT_EQ(app.BeginAsyncCall(Stmt(hstmt_), SQL_API_SQLEXECUTE).code, SQL_SUCCESS);
   EXPECT_EQ(app.GetAsyncState(), CDriverApp::AsyncDecision::CompleteNow);
   EXPECT_EQ(app.PendingAsyncStatement(), nullptr);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 
@@ -36,8 +36,7 @@ void ReplayOn(CFakeTranslationContext& ctx, SQLSMALLINT path) {
     return;
   }
   const std::size_t length = ctx.Buffer().GetOutputLength();
-  if (ctx.Buffer().GetOutputText()[length] != '\0' ||
-      length > CTranslationBuffer::kMaxOutputBytes) {
+  if (ctx.Buffer().GetOutputText()[length] != '\0' || length > CTranslationBuffer::kMaxOutputBytes) {
     __builtin_trap();
   }
 }

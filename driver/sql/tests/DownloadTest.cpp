@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 #include "outside/dvodbe32/DownloadFile.h"
@@ -84,8 +84,7 @@ TEST_F(Download, EveryReplayAsksAgain) {
   ctx.Buffer().Run(ctx);
   ctx.Buffer().Run(ctx);
   EXPECT_EQ(FakeDownload::requests.size(), 3u);
-  EXPECT_EQ(ctx.executed,
-            (std::vector<std::string>{" SELECT A FROM SALES/T", " SELECT A FROM SALES/T"}));
+  EXPECT_EQ(ctx.executed, (std::vector<std::string>{" SELECT A FROM SALES/T", " SELECT A FROM SALES/T"}));
 }
 
 TEST_F(Download, AFailedDownloadIsReported) {
@@ -112,8 +111,7 @@ TEST_F(Download, IsRefusedOnAStatementConfiguredForAnotherPath) {
     EXPECT_FALSE(Translate());
     ASSERT_EQ(ctx.errors.size(), 1u);
     EXPECT_EQ(ctx.errors[0].state, "S1009");
-    EXPECT_EQ(ctx.errors[0].message,
-              "[Dorvane][DV/DVODBC] No Download calls permitted in Remote mode");
+    EXPECT_EQ(ctx.errors[0].message, "[Dorvane][DV/DVODBC] No Download calls permitted in Remote mode");
   }
   EXPECT_TRUE(FakeDownload::requests.empty());
 }

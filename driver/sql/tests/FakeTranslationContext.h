@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 #include "driver/sql/KeywordMap.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
@@ -20,6 +20,22 @@ struct PostedError {
   std::string state;
   SQLINTEGER native = 0;
   std::string message;
+};
+
+// The statement's diagnostics, each post kept in order.
+class CPostedErrors final : public CDiagnosticTarget {
+ public:
+  void PostError(int stateId, SQLINTEGER native, int messageId) override {
+    errors.push_back({std::string(strings::Load(stateId)), native, std::string(strings::Load(messageId))});
+  }
+  void PostErrorText(std::string_view state, SQLINTEGER native, std::string_view message) override {
+    errors.push_back({std::string(state), native, std::string(message)});
+  }
+  void ClearError() override { errors.clear(); }
+  SQLINTEGER PostedNative() const override { return errors.empty() ? 0 : errors.back().native; }
+  std::string PostedMessage() const override { return errors.empty() ? std::string() : errors.back().message; }
+
+  std::vector<PostedError> errors;
 };
 
 class CFakeTranslationContext : public CTranslationContext {
@@ -47,7 +63,8 @@ class CFakeTranslationContext : public CTranslationContext {
   std::unique_ptr<CTranslationBuffer> buffer;
 
   // Records.
-  std::vector<PostedError> errors;
+  CPostedErrors posted;
+  std::vector<PostedError>& errors = posted.errors;
   std::vector<std::string> executed;
 
   CTranslationBuffer& Buffer() { return *buffer; }
@@ -77,16 +94,10 @@ class CFakeTranslationContext : public CTranslationContext {
     return it == cursorSections.end() ? 0 : it->second;
   }
   std::size_t GetParameterBindingCount() const override { return 0; }
-  bool GetParameterBinding(std::size_t, TranslationParameter&) const override { return false; }
+  bool GetParameterBinding(std::size_t, CParamBindingValues&) const override { return false; }
   const std::uint8_t* GetDateTimeFormats() const override { return nullptr; }
   CKeywordMap& GetKeywordMap() override { return keywords_; }
-  void PostError(int stateId, SQLINTEGER nativeError, int messageId) override {
-    errors.push_back(
-        {std::string(strings::Load(stateId)), nativeError, std::string(strings::Load(messageId))});
-  }
-  void PostErrorText(int stateId, SQLINTEGER nativeError, std::string_view message) override {
-    errors.push_back({std::string(strings::Load(stateId)), nativeError, std::string(message)});
-  }
+  CDiagnosticTarget& Diagnostics() override { return posted; }
   void ExecuteOnEngine() override { executed.push_back(Output()); }
   DownloadFileFunction GetDownloadFileFunction() const override {
     return useDefaultDownload ? CTranslationContext::GetDownloadFileFunction() : download;

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 
@@ -693,9 +693,7 @@ struct ConnectionCase {
   const char* expected;
 };
 
-void PrintTo(const ConnectionCase& c, std::ostream* os) {
-  *os << c.sql << " [" << c.database << "]";
-}
+void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.sql << " [" << c.database << "]"; }
 
 class ConnectionCases : public testing::TestWithParam<ConnectionCase> {};
 

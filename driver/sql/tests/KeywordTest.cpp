@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SqlGrammar.hpp"
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/KeywordMap.h"
 #include "driver/sql/KeywordTable.h"
 #include "driver/sql/SqlTranslator.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 
@@ -49,13 +49,11 @@ TEST(Limits, LongLiteralsAreTranslatedWhole) {
 TEST(Limits, RepeatExpandsOnlyUpToTheLongestHostText) {
   CFakeTranslationContext ctx;
   EXPECT_EQ(Translate(ctx, "SELECT {fn REPEAT('ab', 1000)} FROM T"), "");
-  EXPECT_EQ(ctx.Output().size(), std::string(" SELECT  FROM SALES.T T").size() +
-                                     1000 * std::string("'ab'").size() +
+  EXPECT_EQ(ctx.Output().size(), std::string(" SELECT  FROM SALES.T T").size() + 1000 * std::string("'ab'").size() +
                                      999 * std::string(" CONCAT ").size() + 2);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Translate(ctx, "SELECT {fn REPEAT('ab', 4294967295)} FROM T"), "37000");
-  EXPECT_EQ(Translate(ctx, "SELECT {fn REPEAT({fn REPEAT('abcdefgh', 30000)}, 30000)} FROM T"),
-            "37000");
+  EXPECT_EQ(Translate(ctx, "SELECT {fn REPEAT({fn REPEAT('abcdefgh', 30000)}, 30000)} FROM T"), "37000");
   EXPECT_EQ(Translate(ctx, "SELECT {fn REPEAT('x', 99999999999999999999)} FROM T"), "");
   EXPECT_NE(ctx.Output().find("REPEAT ('x', 99999999999999999999)"), std::string::npos);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -88,21 +86,17 @@ TEST(Limits, ATextLongerThanTheHostAcceptsIsRefusedAtReplay) {
 // begins on a Sunday.
 TEST(WeekFunction, TheRebuiltArithmeticGivesTheWeekOfTheYear) {
   using namespace std::chrono;
-  auto dayNumber = [](year_month_day date) {
-    return (sys_days(date) - sys_days(year{1} / January / 1)).count() + 1;
-  };
+  auto dayNumber = [](year_month_day date) { return (sys_days(date) - sys_days(year{1} / January / 1)).count() + 1; };
   for (int y : {1995, 1996, 2000, 2023, 2024, 2027}) {
     int week = 1;
-    for (sys_days day = sys_days(year{y} / January / 1); year_month_day(day).year() == year{y};
-         day += days{1}) {
+    for (sys_days day = sys_days(year{y} / January / 1); year_month_day(day).year() == year{y}; day += days{1}) {
       if (day != sys_days(year{y} / January / 1) && weekday(day) == Sunday) {
         ++week;
       }
       year_month_day date(day);
       long long j = dayNumber(year{y} / January / 1);
       long long rebuilt = (dayNumber(date) - j + j % 7) / 7 + 1;
-      ASSERT_EQ(rebuilt, week) << static_cast<int>(date.year()) << "-"
-                               << static_cast<unsigned>(date.month()) << "-"
+      ASSERT_EQ(rebuilt, week) << static_cast<int>(date.year()) << "-" << static_cast<unsigned>(date.month()) << "-"
                                << static_cast<unsigned>(date.day());
     }
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/api/ODBCException.h"
+#include "driver/base/ODBCException.h"
 #include "driver/sql/GeneratorAction.h"
 #include "driver/sql/tests/FakeTranslationContext.h"
 
@@ -30,19 +30,12 @@ class TranslationBufferTest : public testing::Test {
     buffer().WriteItem(A::kProgramStart);
     for (const Item& item : items) {
       switch (program::OperandKindOf(item.action)) {
-        case program::OperandKind::kText:
-          ASSERT_TRUE(buffer().WriteTextItem(item.action, item.text, false));
-          break;
+        case program::OperandKind::kText: ASSERT_TRUE(buffer().WriteTextItem(item.action, item.text, false)); break;
         case program::OperandKind::kBracketFlag:
-          ASSERT_TRUE(
-              buffer().WriteBracketItem(item.action, static_cast<std::uint16_t>(item.number)));
+          ASSERT_TRUE(buffer().WriteBracketItem(item.action, static_cast<std::uint16_t>(item.number)));
           break;
-        case program::OperandKind::kColumnNumber:
-          ASSERT_TRUE(buffer().WriteColumnNumberItem(item.number));
-          break;
-        case program::OperandKind::kNone:
-          ASSERT_TRUE(buffer().WriteItem(item.action));
-          break;
+        case program::OperandKind::kColumnNumber: ASSERT_TRUE(buffer().WriteColumnNumberItem(item.number)); break;
+        case program::OperandKind::kNone: ASSERT_TRUE(buffer().WriteItem(item.action)); break;
       }
     }
     buffer().MarkComplete();
@@ -105,14 +98,8 @@ const ActionCase kActionCases[] = {
     {{{A::kClauseBegin}, {A::kText, "X"}, {A::kClauseEnd}}, 1, 1, "X"},
     {{{A::kOpenBracket}, {A::kText, "X"}, {A::kCloseBracket}}, 1, 1, " (X) "},
     {{{A::kOpenBracket, "", 0}, {A::kText, "X"}, {A::kCloseBracket, "", 0}}, 1, 2, "X"},
-    {{{A::kText, "A"}, {A::kAnd}, {A::kText, "B"}, {A::kOr}, {A::kText, "C"}},
-     1,
-     2,
-     "A AND B OR C"},
-    {{{A::kText, "A"}, {A::kEquals}, {A::kText, "1"}, {A::kNotEquals}, {A::kText, "2"}},
-     1,
-     2,
-     "A = 1 <> 2"},
+    {{{A::kText, "A"}, {A::kAnd}, {A::kText, "B"}, {A::kOr}, {A::kText, "C"}}, 1, 2, "A AND B OR C"},
+    {{{A::kText, "A"}, {A::kEquals}, {A::kText, "1"}, {A::kNotEquals}, {A::kText, "2"}}, 1, 2, "A = 1 <> 2"},
     {{{A::kText, "A"}, {A::kIsNotNull}}, 1, 1, "A IS NOT NULL "},
     {{{A::kText, "A"}, {A::kIsNotNull}}, 1, 2, "A ISNOT NULL "},
     // Separators: ", ", but a blank between the items of an IN list on the transfer path.
@@ -127,10 +114,7 @@ const ActionCase kActionCases[] = {
      1,
      2,
      "1 2, 3"},
-    {{{A::kBeginList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}, {A::kEndList}},
-     1,
-     1,
-     "1, 2"},
+    {{{A::kBeginList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}, {A::kEndList}}, 1, 1, "1, 2"},
     {{{A::kEndList}, {A::kText, "1"}, {A::kSeparator}, {A::kText, "2"}}, 1, 2, "1, 2"},
 };
 
@@ -215,13 +199,7 @@ TEST_F(ColumnNumbers, KeepTheirNumberForAStarAMarkerOrAMissingItem) {
 }
 
 TEST_F(TranslationBufferTest, MarkersKeepTheirPlaceAndEachReplayStartsAtTheFirst) {
-  Build({{A::kText, "A"},
-         {A::kEquals},
-         {A::kParameter},
-         {A::kAnd},
-         {A::kText, "B"},
-         {A::kEquals},
-         {A::kParameter}});
+  Build({{A::kText, "A"}, {A::kEquals}, {A::kParameter}, {A::kAnd}, {A::kText, "B"}, {A::kEquals}, {A::kParameter}});
   ctx.markers = 2;
   EXPECT_EQ(Replay(1, 1), "A =  ?  AND B =  ? ");
   EXPECT_EQ(buffer().GetParameterIndex(ctx), 1);  // the last marker's index stays
@@ -253,8 +231,7 @@ TEST_F(TranslationBufferTest, RunReplaysExecutesAndFreesOncePerParameterSet) {
     buffer().Run(ctx);
     EXPECT_FALSE(buffer().HasOutput());
   }
-  EXPECT_EQ(ctx.executed, (std::vector<std::string>{"SELECT A FROM T WHERE B = ? ",
-                                                    "SELECT A FROM T WHERE B = ? "}));
+  EXPECT_EQ(ctx.executed, (std::vector<std::string>{"SELECT A FROM T WHERE B = ? ", "SELECT A FROM T WHERE B = ? "}));
 }
 
 TEST_F(TranslationBufferTest, NoOutputAndAnEmptyOutputAreErrors) {
@@ -335,8 +312,7 @@ TEST(ProgramItems, DecodeOnlyWholeItemsOfKnownActions) {
   EXPECT_FALSE(program::ReadItem(bytes({static_cast<std::uint32_t>(A::kCount)}), 0).has_value());
   EXPECT_FALSE(program::ReadItem(bytes({text}, {5, 0, 'a', 'b'}), 0).has_value());
   EXPECT_FALSE(program::ReadItem(bytes({text}, {5}), 0).has_value());
-  EXPECT_FALSE(program::ReadItem(bytes({static_cast<std::uint32_t>(A::kColumnNumber)}, {1, 0}), 0)
-                   .has_value());
+  EXPECT_FALSE(program::ReadItem(bytes({static_cast<std::uint32_t>(A::kColumnNumber)}, {1, 0}), 0).has_value());
   EXPECT_FALSE(program::ReadItem(bytes({text}), 9).has_value());
   const auto two = bytes({text}, {2, 0, 'a', 'b'});
   auto item = program::ReadItem(two, 0);

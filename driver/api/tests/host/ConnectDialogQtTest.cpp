@@ -101,8 +101,8 @@ TEST_F(ConnectDialogQtTest, TheDialogOpensAsARealWindowAndConnects) {
   std::string out;
   ASSERT_EQ(Prompt(out), SQL_SUCCESS) << Diagnostic(nullptr, hdbc_, nullptr);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(out, "DSN=" + std::string(kDataSource) + ";UID=" + User().name + ";PWD=" + User().password +
-                     ";DATABASE=QIWS;");
+  EXPECT_EQ(out,
+            "DSN=" + std::string(kDataSource) + ";UID=" + User().name + ";PWD=" + User().password + ";DATABASE=QIWS;");
   EXPECT_EQ(Host().Log().Conversations().size(), 1u);
 }
 

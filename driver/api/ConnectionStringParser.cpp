@@ -1,21 +1,13 @@
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 
-#include <strings.h>
+#include "platform/AsciiText.h"
 
 namespace connstr {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || ::strncasecmp(a.data(), b.data(), a.size()) == 0);
-}
+using platform::EqualIgnoringCase;
+using platform::IsBlank;
+using platform::Trim;
 
 std::size_t NextSemicolon(std::string_view text, std::size_t from) {
   std::size_t i = text.find(';', from);
@@ -73,10 +65,9 @@ std::vector<Attribute> Parse(std::string_view text) {
   return attributes;
 }
 
-std::optional<std::string> Find(const std::vector<Attribute>& attributes, std::string_view key,
-                                std::size_t maxChars) {
+std::optional<std::string> Find(const std::vector<Attribute>& attributes, std::string_view key, std::size_t maxChars) {
   for (const Attribute& a : attributes) {
-    if (!EqualsNoCase(a.key, key)) continue;
+    if (!EqualIgnoringCase(a.key, key)) continue;
     return a.value.substr(0, maxChars);
   }
   return std::nullopt;
@@ -85,7 +76,8 @@ std::optional<std::string> Find(const std::vector<Attribute>& attributes, std::s
 void Append(std::string& out, std::string_view key, std::string_view value) {
   out.append(key);
   out += '=';
-  bool braced = value.find(';') != std::string_view::npos || (!value.empty() && (value.front() == '{' || IsBlank(value.front())));
+  bool braced =
+      value.find(';') != std::string_view::npos || (!value.empty() && (value.front() == '{' || IsBlank(value.front())));
   if (braced) {
     out += '{';
     for (char c : value) {
@@ -103,7 +95,7 @@ std::string Masked(std::string_view text, const std::vector<std::string_view>& k
   std::string masked(text);
   for (const Attribute& a : Parse(text)) {
     for (std::string_view key : keys) {
-      if (!EqualsNoCase(a.key, key)) continue;
+      if (!EqualIgnoringCase(a.key, key)) continue;
       for (std::size_t i = a.valueBegin; i < a.valueEnd; ++i) masked[i] = '*';
       break;
     }

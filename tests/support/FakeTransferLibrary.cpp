@@ -1,9 +1,10 @@
-// A transfer library for tests of the driver's host lists: the KTF_ entry points over records
-// that the test gives, with every request noted. Its "EBCDIC" is ANSI with the high bit of
-// each byte flipped, so that text the driver forgets to translate reads as garbage.
+// A transfer library for tests, written to the library's contract (common/TransferLibrary.h):
+// the KTF_ entry points over records that the test gives, with every request noted. Its "EBCDIC"
+// is ANSI with the high bit of each byte flipped, so that text the caller forgets to translate
+// reads as garbage.
 //
 // The test reaches the same loaded library by its path and drives it through the FakeTransfer_
-// functions.
+// functions (FakeTransfer.h).
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -11,8 +12,7 @@
 #include <vector>
 
 #include "common/TransferLibrary.h"
-
-#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string Text(const char* s) { return s ? s : "<null>"; }
 
 }  // namespace
 
-FAKE_EXPORT std::uint16_t KTF_Request(std::uint16_t providerKind, const char* luAlias, const char* server,
+DV_EXPORT_C std::uint16_t KTF_Request(std::uint16_t providerKind, const char* luAlias, const char* server,
                                       const char* userId, const char* password, std::uint16_t requestCode,
                                       const char* text, std::uint16_t codePage, std::uint16_t bufferLength,
                                       std::int32_t* handle) {
@@ -63,7 +63,7 @@ FAKE_EXPORT std::uint16_t KTF_Request(std::uint16_t providerKind, const char* lu
   return 0;
 }
 
-FAKE_EXPORT std::uint16_t KTF_Fetch(std::int32_t handle, std::uint16_t fetchCode, char** record,
+DV_EXPORT_C std::uint16_t KTF_Fetch(std::int32_t handle, std::uint16_t fetchCode, char** record,
                                     std::uint16_t** lengths) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
@@ -75,15 +75,14 @@ FAKE_EXPORT std::uint16_t KTF_Fetch(std::int32_t handle, std::uint16_t fetchCode
   return 0;
 }
 
-FAKE_EXPORT std::uint16_t KTF_EbcdicToAnsi(std::int32_t, char* destination, const char* source,
-                                           std::uint16_t length) {
+DV_EXPORT_C std::uint16_t KTF_EbcdicToAnsi(std::int32_t, char* destination, const char* source, std::uint16_t length) {
   for (std::uint16_t i = 0; i < length; ++i) destination[i] = static_cast<char>(source[i] ^ 0x80);
   return 0;
 }
 
 // ---- Control -----------------------------------------------------------------------------
 
-FAKE_EXPORT void FakeTransfer_Reset() {
+DV_EXPORT_C void FakeTransfer_Reset() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.openResult = 0;
@@ -93,30 +92,34 @@ FAKE_EXPORT void FakeTransfer_Reset() {
   s.calls.clear();
 }
 
-FAKE_EXPORT void FakeTransfer_SetOpenResult(std::uint16_t rc) {
+DV_EXPORT_C void FakeTransfer_SetOpenResult(std::uint16_t rc) {
   std::lock_guard lock(TheState().mutex);
   TheState().openResult = rc;
 }
 
 // A record of raw bytes (host bytes as they are) with the lengths the fetch hands out; no
-// lengths: the record's own length.
-FAKE_EXPORT void FakeTransfer_AddRecord(const char* bytes, std::uint16_t length, const std::uint16_t* lengths,
+// lengths: the record's own length. The fetch hands out at least three lengths, as the contract
+// says (the missing ones 0).
+DV_EXPORT_C void FakeTransfer_AddRecord(const char* bytes, std::uint16_t length, const std::uint16_t* lengths,
                                         int lengthCount) {
   Record r;
   r.bytes.assign(bytes, length);
-  if (lengthCount > 0) r.lengths.assign(lengths, lengths + lengthCount);
-  else r.lengths.push_back(length);
+  if (lengthCount > 0)
+    r.lengths.assign(lengths, lengths + lengthCount);
+  else
+    r.lengths.push_back(length);
+  if (r.lengths.size() < 3) r.lengths.resize(3, 0);
   std::lock_guard lock(TheState().mutex);
   TheState().records.push_back(std::move(r));
 }
 
-FAKE_EXPORT int FakeTransfer_CallCount() {
+DV_EXPORT_C int FakeTransfer_CallCount() {
   std::lock_guard lock(TheState().mutex);
   return static_cast<int>(TheState().calls.size());
 }
 
 // The i-th request as "code|kind|alias|server|user|password|text|code page|buffer|handle".
-FAKE_EXPORT const char* FakeTransfer_Call(int i) {
+DV_EXPORT_C const char* FakeTransfer_Call(int i) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.lastCall = i >= 0 && static_cast<std::size_t>(i) < s.calls.size() ? s.calls[static_cast<std::size_t>(i)] : "";
@@ -124,7 +127,7 @@ FAKE_EXPORT const char* FakeTransfer_Call(int i) {
 }
 
 // Whether a request is open (opened and not yet finished or ended).
-FAKE_EXPORT int FakeTransfer_IsOpen() {
+DV_EXPORT_C int FakeTransfer_IsOpen() {
   std::lock_guard lock(TheState().mutex);
   return TheState().openHandle != -1;
 }

@@ -113,7 +113,7 @@ struct ConnectFailure {
   std::map<std::string, std::string> keys;  // of the data source
   const char* password;                     // empty: the right one
   int native;
-  const char* text;                         // DRDA_ErrorMsg's text
+  const char* text;  // DRDA_ErrorMsg's text
 };
 
 class DriverHostFailureTest : public DriverHostTest, public ::testing::WithParamInterface<ConnectFailure> {};
@@ -156,7 +156,8 @@ TEST_P(DriverHostFailureTest, EachConnectFunctionReportsItInItsWay) {
   ASSERT_EQ(record.messageBoxes.size(), 1u);
   const ui::ShownMessageBox& box = record.messageBoxes[0];
   EXPECT_EQ(box.caption, "DV/ODBC_32 Driver Connection Error!");
-  EXPECT_EQ(box.text, "Qel Software DRDA Library\r\n\nNative Error Number: " + native + "\r\n\nError Message:\r\n" + f.text);
+  EXPECT_EQ(box.text,
+            "Qel Software DRDA Library\r\n\nNative Error Number: " + native + "\r\n\nError Message:\r\n" + f.text);
   EXPECT_EQ(box.flags, MB_ICONEXCLAMATION);
   EXPECT_EQ(box.owner, ui::OwnerKind::Dialog);
   EXPECT_EQ(box.ownerTemplateId, connectdialog::kDialogId);
@@ -170,9 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, DriverHostFailureTest,
     ::testing::Values(
         ConnectFailure{"WrongPassword", {}, "WRONG", 259, "User ID or Password Invalid\r\n(259) DRDA Connect Error"},
-        ConnectFailure{"UnknownHostSystem", {{"Server", "NOSUCHSYS"}}, "", 258,
+        ConnectFailure{"UnknownHostSystem",
+                       {{"Server", "NOSUCHSYS"}},
+                       "",
+                       258,
                        "Connection error\r\n(258) DRDA Conversation Allocate Error"},
-        ConnectFailure{"UnknownRdbName", {{"RDBName", "NOSUCHRDB"}}, "", 259,
+        ConnectFailure{"UnknownRdbName",
+                       {{"RDBName", "NOSUCHRDB"}},
+                       "",
+                       259,
                        "Connection error : check Relational DB Name\r\n(259) DRDA Connect Error"}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -1,4 +1,4 @@
-#include "driver/api/Bindings.h"
+#include "driver/base/Bindings.h"
 
 void CParamBinding::Rebind(const CParamBindingValues& values) {
   values_ = values;

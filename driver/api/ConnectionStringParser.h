@@ -27,8 +27,7 @@ std::vector<Attribute> Parse(std::string_view text);
 
 // The value of the first attribute with this key (compared without regard to case), cut to
 // maxChars characters; nullopt when no attribute has the key.
-std::optional<std::string> Find(const std::vector<Attribute>& attributes, std::string_view key,
-                                std::size_t maxChars);
+std::optional<std::string> Find(const std::vector<Attribute>& attributes, std::string_view key, std::size_t maxChars);
 
 // Appends "KEY=value;", with the value in braces when read back plainly it would be another
 // value (it holds ';', starts with '{' or a blank).

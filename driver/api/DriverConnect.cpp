@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 #include "driver/api/DriverApp.h"
-#include "driver/api/ODBCException.h"
-#include "driver/api/StringTable.h"
+#include "driver/base/ODBCException.h"
+#include "driver/base/StringTable.h"
 
 namespace {
 
@@ -53,13 +53,15 @@ bool CConnection::GetConnectAttribute(std::string_view connectionString, std::st
   return true;
 }
 
-void CConnection::ForgetConnectionIdentity() {
-  dataSourceName_.clear();
-  userId_.clear();
-  password_.clear();
-  database_.clear();
-  applicationName_.clear();
-  suppliedKeywords_ = 0;
+void CConnection::ForgetUnconnectedAttempt() {
+  const std::pair<AttemptField, std::string*> fields[] = {{kAttemptDsn, &dataSourceName_},
+                                                          {kAttemptUid, &userId_},
+                                                          {kAttemptPwd, &password_},
+                                                          {kAttemptDatabase, &database_},
+                                                          {kAttemptApplicationName, &applicationName_}};
+  for (auto [bit, field] : fields)
+    if (unconnectedAttemptFields_ & bit) field->clear();
+  unconnectedAttemptFields_ = 0;
 }
 
 void CConnection::LoadConfiguredTranslationLibrary() {
@@ -82,8 +84,10 @@ SQLRETURN CConnection::DriverConnect(HWND hwnd, const SQLCHAR* szConnStrIn, SQLS
   if (IsBadLength(cbConnStrIn) || cbConnStrOutMax < 0) Fail(strings::kStateS1090, strings::kMsgInvalidStringLength);
   if (fDriverCompletion > SQL_DRIVER_COMPLETE_REQUIRED)
     Fail(strings::kStateS1110, strings::kMsgInvalidDriverCompletion);
-  // Nothing of an earlier attempt (a user id, a password) goes to this string's data source.
-  ForgetConnectionIdentity();
+  // Nothing that an earlier attempt left (a user id, a password) goes to this string's data
+  // source; what the application set before the call (a qualifier) counts.
+  ForgetUnconnectedAttempt();
+  suppliedKeywords_ = 0;
   return CompleteDriverConnect(hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
                                fDriverCompletion);
 }
@@ -95,32 +99,31 @@ SQLRETURN CConnection::CompleteDriverConnect(HWND hwnd, const SQLCHAR* szConnStr
   auto take = [&](int keywordId, std::string& field) {
     GetConnectAttribute(text, Keyword(keywordId), field, kMaxValue);
   };
-  // An attribute the string lacks keeps the value an earlier browse request gave it.
-  take(strings::kKeywordDsn, dataSourceName_);
-  if (!dataSourceName_.empty()) suppliedKeywords_ = kSuppliedDsn;
-  take(strings::kKeywordUid, userId_);
-  if (!userId_.empty()) suppliedKeywords_ |= kSuppliedUid;
-  else ReadLastUser();
-  take(strings::kKeywordPwd, password_);
-  if (!password_.empty()) suppliedKeywords_ |= kSuppliedPwd;
-  take(strings::kKeywordDsq, database_);
-  if (database_.empty()) take(strings::kKeywordDatabase, database_);
-  if (!database_.empty()) suppliedKeywords_ |= kSuppliedDatabase;
-  else ReadDatabase();
+  RunConnectAttempt([&] {
+    // An attribute the string lacks keeps its value: one an earlier browse request gave it, or
+    // one the application set.
+    take(strings::kKeywordDsn, dataSourceName_);
+    if (!dataSourceName_.empty()) suppliedKeywords_ = kSuppliedDsn;
+    take(strings::kKeywordUid, userId_);
+    if (!userId_.empty())
+      suppliedKeywords_ |= kSuppliedUid;
+    else
+      ReadLastUser();
+    take(strings::kKeywordPwd, password_);
+    if (!password_.empty()) suppliedKeywords_ |= kSuppliedPwd;
+    take(strings::kKeywordDsq, database_);
+    if (database_.empty()) take(strings::kKeywordDatabase, database_);
+    if (!database_.empty())
+      suppliedKeywords_ |= kSuppliedDatabase;
+    else
+      ReadDatabase();
 
-  LoadConfiguredTranslationLibrary();
-  FindAppWindow();
-  ReadServer();
-
-  try {
+    LoadConfiguredTranslationLibrary();
+    FindAppWindow();
+    ReadServer();
     TheApp().GetEngine()->DriverConnect(*this, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax,
                                         pcbConnStrOut, fDriverCompletion);
-  } catch (...) {
-    // A connection that did not open keeps no translation library.
-    FreeTranslationLibrary();
-    translateDllName_.clear();
-    throw;
-  }
+  });
   CompleteConnect();
   WriteLastUser();
   WriteDatabase();
@@ -162,7 +165,21 @@ SQLRETURN CConnection::BrowseConnect(const SQLCHAR* szConnStrIn, SQLSMALLINT cbC
 
   // A request that does not continue a pending browse begins a new one: what an earlier
   // attempt left in the connection is no attribute of it.
-  if (!browsePending_) ForgetConnectionIdentity();
+  if (!browsePending_) {
+    ForgetUnconnectedAttempt();
+    suppliedKeywords_ = 0;
+  }
+  try {
+    return BrowseRequest(szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut);
+  } catch (...) {
+    // What the browse took belongs to it: an attempt that does not continue it forgets it.
+    unconnectedAttemptFields_ = kAttemptAll;
+    throw;
+  }
+}
+
+SQLRETURN CConnection::BrowseRequest(const SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
+                                     SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut) {
   if (!dataSourceName_.empty()) LoadConfiguredTranslationLibrary();
 
   const std::string_view text = InputText(szConnStrIn, cbConnStrIn);

@@ -1,4 +1,4 @@
-#include "driver/api/StringTable.h"
+#include "driver/base/StringTable.h"
 
 #include <algorithm>
 #include <array>
@@ -128,8 +128,7 @@ static_assert(Sorted(), "string table must be sorted by id");
 }  // namespace
 
 std::string_view Load(int id) {
-  auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                             [](const Entry& e, int v) { return e.id < v; });
+  auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id, [](const Entry& e, int v) { return e.id < v; });
   return it != std::end(kTable) && it->id == id ? it->text : std::string_view();
 }
 

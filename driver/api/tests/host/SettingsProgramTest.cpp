@@ -59,8 +59,8 @@ class SettingsProgramTest : public testsupport::CDriverHostFixture {
     SQLHDBC hdbc = nullptr;
     EXPECT_EQ(SQLAllocConnect(henv_, &hdbc), SQL_SUCCESS);
     connections_.push_back(hdbc);
-    SQLRETURN rc = SQLConnect(hdbc, Sql(dsn), SQL_NTS, Sql(User().name.c_str()), SQL_NTS,
-                              Sql(User().password.c_str()), SQL_NTS);
+    SQLRETURN rc =
+        SQLConnect(hdbc, Sql(dsn), SQL_NTS, Sql(User().name.c_str()), SQL_NTS, Sql(User().password.c_str()), SQL_NTS);
     EXPECT_EQ(Diagnostic(nullptr, hdbc, nullptr), "");
     return rc;
   }

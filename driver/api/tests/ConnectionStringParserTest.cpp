@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/api/ConnectionString.h"
+#include "driver/api/ConnectionStringParser.h"
 #include "driver/api/TraceMasking.h"
 
 namespace {
@@ -23,23 +23,23 @@ TEST(ConnectionStringTest, KeysAreWholeWordsAndValuesRunToTheNextSemicolon) {
   const Case cases[] = {
       {"DSN=A;UID=b;PWD=c", "UID", "b"},
       {"dsn=lower", "DSN", "lower"},
-      {"  UID  =   bob;", "UID", "bob"},            // blanks around the key, after '='
-      {"UID=bob  ;", "UID", "bob  "},                // trailing blanks belong to the value
-      {"UID=;PWD=x", "UID", ""},                     // present, empty
+      {"  UID  =   bob;", "UID", "bob"},  // blanks around the key, after '='
+      {"UID=bob  ;", "UID", "bob  "},     // trailing blanks belong to the value
+      {"UID=;PWD=x", "UID", ""},          // present, empty
       {"UID=   ", "UID", ""},
       {"PWD=x", "UID", std::nullopt},
-      {"XUID=evil;UID=bob", "UID", "bob"},           // a longer key is another key
+      {"XUID=evil;UID=bob", "UID", "bob"},  // a longer key is another key
       {"XUID=evil", "UID", std::nullopt},
-      {"PWD=xUID=admin;UID=bob", "UID", "bob"},      // text inside a value is no key
+      {"PWD=xUID=admin;UID=bob", "UID", "bob"},  // text inside a value is no key
       {"PWD=xUID=admin;UID=bob", "PWD", "xUID=admin"},
-      {"UID=first;UID=second", "UID", "first"},      // the first of a key counts
-      {"JUNK;UID=u;;=v", "UID", "u"},                // parts without a key are no attributes
-      {"PWD={a;b};UID=u", "PWD", "a;b"},             // braces hold a ';'
+      {"UID=first;UID=second", "UID", "first"},  // the first of a key counts
+      {"JUNK;UID=u;;=v", "UID", "u"},            // parts without a key are no attributes
+      {"PWD={a;b};UID=u", "PWD", "a;b"},         // braces hold a ';'
       {"PWD={a;b};UID=u", "UID", "u"},
-      {"PWD= {a}}b}", "PWD", "a}b"},                 // "}}" is a '}'
+      {"PWD= {a}}b}", "PWD", "a}b"},  // "}}" is a '}'
       {"DRIVER={x;UID=admin};UID=bob", "UID", "bob"},
-      {"PWD={ab}cd;UID=u", "PWD", "ab"},              // what follows the brace belongs to nothing
-      {"PWD={open;UID=x", "PWD", "{open;UID=x"},     // an open brace takes the rest as written
+      {"PWD={ab}cd;UID=u", "PWD", "ab"},          // what follows the brace belongs to nothing
+      {"PWD={open;UID=x", "PWD", "{open;UID=x"},  // an open brace takes the rest as written
       {"PWD={open;UID=x", "UID", std::nullopt},
       {"DATABASE=QIWS,QGPL", "DATABASE", "QIWS,QGPL"},
   };

@@ -1,4 +1,6 @@
-// One bound result column (SQLBindCol) and one bound parameter (SQLBindParameter).
+// One bound result column (SQLBindCol) and one bound parameter (SQLBindParameter): written by
+// the ODBC side, read by the translator (parameter literals) and the engine (parameter values and
+// bound columns), so they live in the driver's base.
 #pragma once
 
 #include <sql.h>
