@@ -3,7 +3,6 @@
 // the last environment goes; a program that never shows its window does not hold the connect.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -45,12 +44,10 @@ class SettingsProgramTest : public testsupport::CDriverHostFixture {
       SQLFreeConnect(h);
     }
     if (henv_) SQLFreeEnv(henv_);
-    // A stand-in that is still running (one that never showed its window) ends here; only a
-    // child of this process that has not ended is signalled.
-    for (pid_t pid : Pids("start")) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == 0 && ::kill(pid, SIGTERM) == 0) ::waitpid(pid, &status, 0);
-    }
+    // A stand-in that is still running (one that never showed its window) ends here. It is
+    // not this process's child (the driver starts it detached), so it is only signalled: it
+    // holds the test's output open until it ends.
+    for (pid_t pid : Pids("start")) ::kill(pid, SIGTERM);
     ::unsetenv("DVODBC_TEST_SETTINGS_WAIT_MS");
     CDriverHostFixture::TearDown();
   }
