@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Names.h"
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "platform/Profile.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Names.h"
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 #include "platform/Profile.h"
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "common/Names.h"
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 #include "platform/Profile.h"
 

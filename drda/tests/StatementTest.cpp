@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 
 namespace drdatest {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 #include "drda/tests/support/TraceText.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/AppcProviders.h"
 #include "common/Names.h"
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "platform/Profile.h"
 #include "testhost/TestHost.h"
 

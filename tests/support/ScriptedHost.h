@@ -12,7 +12,7 @@
 
 #include "common/AppcWire.h"
 #include "common/DrdaLibrary.h"
-#include "drda/tests/support/DdmBytes.h"
+#include "tests/support/DdmBytes.h"
 #include "outside/appc/InProcessHost.h"
 #include "platform/Library.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/DrdaLibrary.h"
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 #include "testhost/TestHostFixture.h"
 
 namespace drdahost {

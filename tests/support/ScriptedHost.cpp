@@ -1,10 +1,10 @@
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
 #include "common/Names.h"
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 #include "platform/Profile.h"
 
 namespace drdatest {
