@@ -8,6 +8,7 @@
 #include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/TraceHooks.h"
+#include "platform/ByteOrder.h"
 #include "platform/Process.h"
 
 namespace drda {
@@ -327,7 +328,7 @@ void CAppcConversation::ReceiveWinAppc(bool fill, std::uint16_t maxLength, bool 
     if (receivedLength_ > maxLength) throw CAPPCException(appcerr::kBadReceiveLength, 0);
     offset += receivedLength_;
     target.SetValidLength(offset);
-    std::uint16_t what = appc::ReadBe16(winResults_.whatReceived);
+    std::uint16_t what = platform::LoadBigEndian16(winResults_.whatReceived);
     if ((what & mask) || (what & 0x0001)) return;
     if (receivedLength_ > 0) {
       lastProgress = Clock::now();
@@ -391,8 +392,8 @@ void CAppcConversation::Deallocate(std::uint8_t type) {
     } else {
       appcEntry(&block);
       if (CAppcTrace* t = AppcTrace()) t->TraceVerbResult(1, block.primaryRc, block.secondaryRc);
-      primary_ = appc::ReadBe16(block.primaryRc);
-      secondary_ = appc::ReadBe32(block.secondaryRc);
+      primary_ = platform::LoadBigEndian16(block.primaryRc);
+      secondary_ = platform::LoadBigEndian32(block.secondaryRc);
     }
     if (primary_ != 0) throw CAPPCException(primary_, secondary_);
     ResetAfterDeallocation();

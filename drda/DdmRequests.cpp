@@ -11,6 +11,7 @@
 #include "drda/DssFraming.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
+#include "platform/AsciiText.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
@@ -23,13 +24,6 @@ std::string SectionStatement(std::uint16_t section) {
 
 namespace ddmreq {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& ch : r)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return r;
-}
 
 bool CommitsInChain(const CDrdaConnection& c, bool autocommit) { return autocommit && c.isolation != ddm::ISOLVLNC; }
 
@@ -57,9 +51,9 @@ std::string ComputerName() {
 void PackageName(CDssWriter& w, CDrdaConnection& c, bool withSection, std::uint16_t section) {
   w.Begin(withSection ? ddm::PKGNAMCSN : ddm::PKGNAMCT);
   c.PutEbcdicText(c.rdbName, 18);
-  c.PutEbcdicText(Upper(c.collection), 18);
-  c.PutEbcdicText(Upper(c.package), 18);
-  c.PutEbcdicText(Upper(kPackageConsistencyToken), 8);
+  c.PutEbcdicText(platform::AsciiUpperCopy(c.collection), 18);
+  c.PutEbcdicText(platform::AsciiUpperCopy(c.package), 18);
+  c.PutEbcdicText(platform::AsciiUpperCopy(kPackageConsistencyToken), 8);
   if (withSection) c.PutShort(section);
   w.End();
 }
@@ -155,7 +149,6 @@ void SendConnectChain(CDrdaConnection& c) {
   Send(c);
 }
 
-
 void SendBindChain(CDrdaConnection& c) {
   CDssWriter w(c);
   Begin(c);
@@ -163,7 +156,7 @@ void SendBindChain(CDrdaConnection& c) {
   w.Begin(ddm::BGNBND);
   PackageName(w, c, false, 0);
   w.Parameter16(ddm::BNDCRTCTL, ddm::BNDNERALW);
-  TextParameter(w, c, ddm::DFTRDBCOL, Upper(c.collection));
+  TextParameter(w, c, ddm::DFTRDBCOL, platform::AsciiUpperCopy(c.collection));
   w.Parameter16(ddm::PKGATHOPT, ddm::PKGATHKP);
   w.Begin(ddm::PKGDFTCC);
   w.Parameter16(ddm::CCSIDSBC, c.Ccsid());

@@ -6,16 +6,11 @@
 #include "drda/DrdaRequester.h"
 #include "drda/LuAliasLibrary.h"
 #include "drda/TraceHooks.h"
+#include "platform/AsciiText.h"
 #include "platform/Process.h"
 
 namespace drda {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // The DRDA server's transaction program name, already EBCDIC.
 constexpr char kDrdaTransactionProgram[] = "\x07\xF6\xC4\xC2";
@@ -63,9 +58,9 @@ CDrdaClientApp::~CDrdaClientApp() {
 }
 
 void CDrdaClientApp::SetSignon(const std::string& location, const std::string& userId, const std::string& password) {
-  location_ = Upper(location);
-  userId_ = Upper(userId);
-  password_ = Upper(password);
+  location_ = platform::AsciiUpperCopy(location);
+  userId_ = platform::AsciiUpperCopy(userId);
+  password_ = platform::AsciiUpperCopy(password);
   tpName_.assign(kDrdaTransactionProgram, 4);
 }
 
@@ -85,9 +80,9 @@ CDrdaConnection* CDrdaClientApp::FindConnection(std::int32_t handle) {
 // The sign-on names are kept upper-cased and compared exactly, so that only a connect that
 // names them in upper case shares; every other argument must be the same as it was given.
 static bool Shares(const CConnectArguments& stored, const CConnectArguments& a) {
-  return a.providerKind == stored.providerKind && a.location == Upper(stored.location) &&
-         a.collection == Upper(stored.collection) && a.package == Upper(stored.package) &&
-         a.userId == Upper(stored.userId) && a.password == Upper(stored.password) && a.luAlias == stored.luAlias &&
+  return a.providerKind == stored.providerKind && a.location == platform::AsciiUpperCopy(stored.location) &&
+         a.collection == platform::AsciiUpperCopy(stored.collection) && a.package == platform::AsciiUpperCopy(stored.package) &&
+         a.userId == platform::AsciiUpperCopy(stored.userId) && a.password == platform::AsciiUpperCopy(stored.password) && a.luAlias == stored.luAlias &&
          a.rdbName == stored.rdbName && a.mode == stored.mode && a.typdefnam == stored.typdefnam &&
          a.ccsid == stored.ccsid && a.isolation == stored.isolation && a.queryBlockSize == stored.queryBlockSize &&
          a.allowUpdate == stored.allowUpdate;

@@ -5,15 +5,10 @@
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaOperations.h"
 #include "drda/DrdaRequester.h"
+#include "platform/AsciiText.h"
 
 namespace drda {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return s;
-}
 
 std::uint16_t IsolationCodePoint(std::int32_t isolation) {
   switch (isolation) {
@@ -33,8 +28,7 @@ bool IsHostName(const char* name) {
   if (n == 0 || n > 10) return false;
   for (std::size_t i = 0; i < n; ++i) {
     char c = name[i];
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '#' ||
-              c == '@' || c == '_';
+    bool ok = platform::IsAsciiAlpha(c) || platform::IsAsciiDigit(c) || c == '$' || c == '#' || c == '@' || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -47,10 +41,10 @@ void BuildConnectChain(CDrdaConnection& c, const CConnectArguments& a) {
     throw CDRDAException(drdaerr::kBadName);
   std::string rdb = a.rdbName;
   if (rdb.size() < 18) rdb.append(18 - rdb.size(), ' ');
-  c.rdbName = Upper(rdb);
-  c.collection = Upper(a.collection);
-  c.package = Upper(a.package);
-  c.typdefnam = Upper(a.typdefnam);
+  c.rdbName = platform::AsciiUpperCopy(rdb);
+  c.collection = platform::AsciiUpperCopy(a.collection);
+  c.package = platform::AsciiUpperCopy(a.package);
+  c.typdefnam = platform::AsciiUpperCopy(a.typdefnam);
   c.SetCcsid(a.ccsid);
   c.isolation = IsolationCodePoint(a.isolation);
   c.allowUpdate = a.allowUpdate ? 1 : 0;

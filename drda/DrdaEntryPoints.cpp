@@ -11,9 +11,8 @@
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaOperations.h"
 #include "drda/DrdaRequester.h"
+#include "platform/Export.h"
 #include "platform/Process.h"
-
-#define DRDA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace drda {
 namespace {
@@ -184,7 +183,7 @@ std::uint16_t ConnectEntry(std::int32_t providerKind, const char* luAlias, const
 
 using namespace drda;
 
-DRDA_EXPORT std::uint16_t DRDA_EbcdicToAnsi(std::int32_t handle, char* destination, const char* source,
+DV_EXPORT_C std::uint16_t DRDA_EbcdicToAnsi(std::int32_t handle, char* destination, const char* source,
                                             std::uint16_t length) {
   CDrdaConnection* c = App().FindConnection(handle);
   if (!c || !destination || !source) return 0;
@@ -195,7 +194,7 @@ DRDA_EXPORT std::uint16_t DRDA_EbcdicToAnsi(std::int32_t handle, char* destinati
   return 0;
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Connect(std::int32_t providerKind, const char* luAlias, const char* rdbName,
+DV_EXPORT_C std::uint16_t DRDA_Connect(std::int32_t providerKind, const char* luAlias, const char* rdbName,
                                        const char* location, const char* mode, const char* typdefnam,
                                        const char* collection, const char* package, const char* userId,
                                        const char* password, std::int32_t* handle, std::uint16_t ccsid,
@@ -204,7 +203,7 @@ DRDA_EXPORT std::uint16_t DRDA_Connect(std::int32_t providerKind, const char* lu
                       password, handle, ccsid, isolation, queryBlockSize, allowUpdate);
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Disconnect(std::int32_t handle) {
+DV_EXPORT_C std::uint16_t DRDA_Disconnect(std::int32_t handle) {
   CErrorState& e = Requester().Errors();
   e.Reset();
   e.SetStep(step::kDisconnect);
@@ -216,16 +215,16 @@ DRDA_EXPORT std::uint16_t DRDA_Disconnect(std::int32_t handle) {
   return e.GetReturnCode();
 }
 
-DRDA_EXPORT std::uint16_t DRDA_PrepareSelect(std::int32_t handle, const char* sql, std::int16_t* section,
+DV_EXPORT_C std::uint16_t DRDA_PrepareSelect(std::int32_t handle, const char* sql, std::int16_t* section,
                                              std::int16_t* columnCount) {
   return RunFrame(handle, 0, {}, [&](CDrdaConnection& c) { PrepareStatement(c, sql, section, columnCount, true); });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_PrepareExecute(std::int32_t handle, const char* sql, std::int16_t* section) {
+DV_EXPORT_C std::uint16_t DRDA_PrepareExecute(std::int32_t handle, const char* sql, std::int16_t* section) {
   return RunFrame(handle, 0, {}, [&](CDrdaConnection& c) { PrepareStatement(c, sql, section, nullptr, false); });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Select(std::int32_t handle, std::int32_t section) {
+DV_EXPORT_C std::uint16_t DRDA_Select(std::int32_t handle, std::int32_t section) {
   CFrameOptions o;
   o.checkSection = true;
   return RunFrame(handle, static_cast<std::uint32_t>(section), o, [&](CDrdaConnection& c) {
@@ -233,7 +232,7 @@ DRDA_EXPORT std::uint16_t DRDA_Select(std::int32_t handle, std::int32_t section)
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_SelectWithParams(std::int32_t handle, std::int32_t section, ParameterEntry* parameters,
+DV_EXPORT_C std::uint16_t DRDA_SelectWithParams(std::int32_t handle, std::int32_t section, ParameterEntry* parameters,
                                                 std::int32_t count) {
   CFrameOptions o;
   o.checkSection = true;
@@ -242,7 +241,7 @@ DRDA_EXPORT std::uint16_t DRDA_SelectWithParams(std::int32_t handle, std::int32_
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Execute(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
+DV_EXPORT_C std::uint16_t DRDA_Execute(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
                                        std::int32_t* rowCount) {
   CFrameOptions o;
   o.checkSection = true;
@@ -251,7 +250,7 @@ DRDA_EXPORT std::uint16_t DRDA_Execute(std::int32_t handle, std::int32_t section
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_ExecuteWithParams(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
+DV_EXPORT_C std::uint16_t DRDA_ExecuteWithParams(std::int32_t handle, std::int32_t section, std::int32_t autocommit,
                                                  std::int32_t* rowCount, ParameterEntry* parameters,
                                                  std::int32_t count) {
   CFrameOptions o;
@@ -261,12 +260,12 @@ DRDA_EXPORT std::uint16_t DRDA_ExecuteWithParams(std::int32_t handle, std::int32
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_ExecDirect(std::int32_t handle, const char* sql, std::int32_t autocommit,
+DV_EXPORT_C std::uint16_t DRDA_ExecDirect(std::int32_t handle, const char* sql, std::int32_t autocommit,
                                           std::int32_t* rowCount) {
   return ExecDirectEntry(handle, sql, autocommit, rowCount);
 }
 
-DRDA_EXPORT std::uint16_t DRDA_DescribeColumn(std::int32_t handle, std::int32_t section, std::int32_t column,
+DV_EXPORT_C std::uint16_t DRDA_DescribeColumn(std::int32_t handle, std::int32_t section, std::int32_t column,
                                               ColumnDescription* description) {
   CFrameOptions o;
   o.checkSection = true;
@@ -282,7 +281,7 @@ DRDA_EXPORT std::uint16_t DRDA_DescribeColumn(std::int32_t handle, std::int32_t 
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Fetch(std::int32_t handle, std::int32_t section, char** row,
+DV_EXPORT_C std::uint16_t DRDA_Fetch(std::int32_t handle, std::int32_t section, char** row,
                                      std::uint16_t** columnEnds) {
   CFrameOptions o;
   o.keepState = true;
@@ -293,15 +292,15 @@ DRDA_EXPORT std::uint16_t DRDA_Fetch(std::int32_t handle, std::int32_t section, 
   });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Commit(std::int32_t handle) {
+DV_EXPORT_C std::uint16_t DRDA_Commit(std::int32_t handle) {
   return RunFrame(handle, 0, {}, [&](CDrdaConnection& c) { CommitWork(c); });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Rollback(std::int32_t handle) {
+DV_EXPORT_C std::uint16_t DRDA_Rollback(std::int32_t handle) {
   return RunFrame(handle, 0, {}, [&](CDrdaConnection& c) { RollbackWork(c); });
 }
 
-DRDA_EXPORT std::uint16_t DRDA_Close(std::int32_t handle, std::int32_t section, std::int32_t release) {
+DV_EXPORT_C std::uint16_t DRDA_Close(std::int32_t handle, std::int32_t section, std::int32_t release) {
   CFrameOptions o;
   o.checkSection = true;
   o.unknownHandleIsOk = true;
@@ -310,7 +309,7 @@ DRDA_EXPORT std::uint16_t DRDA_Close(std::int32_t handle, std::int32_t section, 
   });
 }
 
-DRDA_EXPORT void DRDA_ErrorMsg(char* buffer, std::uint16_t* length) {
+DV_EXPORT_C void DRDA_ErrorMsg(char* buffer, std::uint16_t* length) {
   if (!buffer || !length || *length == 0) return;
   std::string text;
   try {
@@ -328,7 +327,7 @@ DRDA_EXPORT void DRDA_ErrorMsg(char* buffer, std::uint16_t* length) {
   }
 }
 
-DRDA_EXPORT std::uint16_t DRDA_OSVersion(const char* location, std::int16_t* level) {
+DV_EXPORT_C std::uint16_t DRDA_OSVersion(const char* location, std::int16_t* level) {
   if (!level) return drdalib::kOk;
   CDrdaConnection* c = App().FindConnectionByLocation(location);
   if (!c) return drdalib::kSectionFree;

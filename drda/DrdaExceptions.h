@@ -33,7 +33,6 @@ class CDRDAException : public std::exception {
 
 namespace appcerr {
 inline constexpr std::uint16_t kProviderMissing = 2048;   // library or entry point missing
-inline constexpr std::uint16_t kNoMoreData = 2049;        // a read past the received data
 inline constexpr std::uint16_t kNoMemory = 2050;          // the buffer could not grow
 inline constexpr std::uint16_t kNoTurn = 2051;            // the conversation never turned to receive
 inline constexpr std::uint16_t kReceiveTimeout = 2052;    // the partner did not answer in time

@@ -13,7 +13,7 @@ namespace {
 
 using HK = CDrdaRequester::HandlerKind;
 
-std::string Text(CReplyContext& ctx, CDdmReader& d) { return ctx.connection.ToAnsiText(d.Take(d.Remaining())); }
+std::string Text(CReplyContext& ctx, CDdmReader& d) { return ctx.connection.ToAnsiText(d.Bytes(d.Remaining())); }
 
 template <std::string CServerAttributes::*Field>
 void TextField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
@@ -22,7 +22,7 @@ void TextField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
 
 template <std::uint16_t CServerAttributes::*Field>
 void ShortField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
-  ctx.connection.server.*Field = d.U16();
+  ctx.connection.server.*Field = d.BE16();
 }
 
 template <std::uint8_t CServerAttributes::*Field>
@@ -62,9 +62,9 @@ void EndQuery(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
 void SeverityOnly(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d, std::uint16_t codePoint) {
   std::uint16_t cp;
   CDdmReader p;
-  while (d.Next(cp, p)) {
+  while (NextDdm(d, cp, p)) {
     if (cp == ddm::SVRCOD && p.Remaining() >= 2) {
-      std::uint16_t severity = p.U16();
+      std::uint16_t severity = p.BE16();
       auto& f = ctx.connection.findings;
       if (severity >= ddm::SVRCOD_ERROR && f.errorMessage == 0) {
         f.errorMessage = codePoint;
@@ -85,12 +85,13 @@ void QueryData(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
   if (!ctx.cursor) return;
   CDrdaCursor& cursor = *ctx.cursor;
   // A first block that starts with an SQLCA reporting an error fails at once.
-  if (ctx.firstObjectOfReply && cursor.rowSqlca && d.Remaining() > 0 && ctx.source.Data()[d.Position()] != 0xFF) {
+  if (ctx.firstObjectOfReply && cursor.rowSqlca && d.Remaining() > 0 && d.Rest()[0] != 0xFF) {
     CDdmReader peek = d;
     r.ParseSqlca(ctx, peek);
     if (ctx.connection.sqlca && ctx.connection.sqlca->sqlcode < 0) throw CDRDAException(drdaerr::kBlockSqlcaError);
   }
-  cursor.blocks.push_back({d.Position(), d.End()});
+  const auto start = static_cast<std::uint32_t>(d.Rest().data() - ctx.source.Data());
+  cursor.blocks.push_back({start, start + static_cast<std::uint32_t>(d.Remaining())});
   cursor.queryOpen = 1;
   ctx.connection.findings.gotQueryData = true;
   d.Skip(d.Remaining());
@@ -98,15 +99,15 @@ void QueryData(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
 
 // The VCM/VCS pair of a character field: mixed then single-byte, each with a 2-byte length.
 std::string VaryingText(CReplyContext& ctx, CDdmReader& d) {
-  std::uint16_t m = d.U16();
-  auto mixed = d.Take(m);
-  std::uint16_t s = d.U16();
-  auto single = d.Take(s);
+  std::uint16_t m = d.BE16();
+  auto mixed = d.Bytes(m);
+  std::uint16_t s = d.BE16();
+  auto single = d.Bytes(s);
   return ctx.connection.ToAnsiText(s > 0 ? single : mixed);
 }
 
 std::string FixedText(CReplyContext& ctx, CDdmReader& d, std::uint32_t n) {
-  std::string s = ctx.connection.ToAnsiText(d.Take(n));
+  std::string s = ctx.connection.ToAnsiText(d.Bytes(n));
   return s;
 }
 
@@ -169,7 +170,7 @@ const CDrdaRequester::CHandler* CDrdaRequester::Find(std::uint16_t codePoint) co
 void CDrdaRequester::ParseParameter(CReplyContext& ctx, CDdmReader& d) {
   std::uint16_t cp;
   CDdmReader data;
-  if (!d.Next(cp, data)) return;
+  if (!NextDdm(d, cp, data)) return;
   const CHandler* h = Find(cp);
   if (!h) throw CDRDAException(drdaerr::kUnknownParameter);
   h->handler(*this, ctx, data);
@@ -177,7 +178,7 @@ void CDrdaRequester::ParseParameter(CReplyContext& ctx, CDdmReader& d) {
 }
 
 void CDrdaRequester::ParseManagerLevel(CReplyContext& ctx, CDdmReader& d) {
-  std::uint16_t cp = d.U16();
+  std::uint16_t cp = d.BE16();
   const CHandler* h = Find(cp);
   if (!h || h->kind != HK::Manager) throw CDRDAException(drdaerr::kUnknownManager);
   CDdmReader level = d.Sub(2);
@@ -192,7 +193,7 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
   s.Reset();
   s.nullIndicator = d.U8();
   if (s.nullIndicator == 0xFF) return;
-  s.sqlcode = d.I32();
+  s.sqlcode = static_cast<std::int32_t>(d.BE32());
   std::string state = FixedText(ctx, d, 5);
   std::copy(state.begin(), state.end(), s.sqlstate);
   std::string proc = FixedText(ctx, d, 8);
@@ -201,8 +202,8 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
   if (s.extensionIndicator != 0xFF) {
     std::string rdb = FixedText(ctx, d, 18);
     std::copy(rdb.begin(), rdb.end(), s.rdbName);
-    for (auto& e : s.errd) e = d.I32();
-    auto warn = d.Take(11);
+    for (auto& e : s.errd) e = static_cast<std::int32_t>(d.BE32());
+    auto warn = d.Bytes(11);
     std::copy(warn.begin(), warn.end(), s.warn);
     s.tokens = VaryingText(ctx, d);
     if (s.tokens.size() > 70) s.tokens.resize(70);
@@ -215,7 +216,7 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
 void CDrdaRequester::ParseSqldard(CReplyContext& ctx, CDdmReader& d) {
   CDrdaConnection& c = ctx.connection;
   ParseSqlca(ctx, d);
-  std::uint16_t count = d.U16();
+  std::uint16_t count = d.BE16();
   CDrdaCursor* cursor = c.lastPreparedSection ? c.Cursor(c.lastPreparedSection) : nullptr;
   if (count == 0 || !cursor) {
     c.columnCount = count;
@@ -225,11 +226,11 @@ void CDrdaRequester::ParseSqldard(CReplyContext& ctx, CDdmReader& d) {
   columns.reserve(std::min<std::size_t>(count, d.Remaining() / 16 + 1));
   for (std::uint16_t i = 0; i < count; ++i) {
     CDrdaColumn col;
-    col.precision = d.I16();
-    col.scale = d.I16();
-    col.length = d.I32();
-    col.sqlType = d.I16();
-    col.ccsid = d.I16();
+    col.precision = static_cast<std::int16_t>(d.BE16());
+    col.scale = static_cast<std::int16_t>(d.BE16());
+    col.length = static_cast<std::int32_t>(d.BE32());
+    col.sqlType = static_cast<std::int16_t>(d.BE16());
+    col.ccsid = static_cast<std::int16_t>(d.BE16());
     if (col.sqlType == 484 || col.sqlType == 485) col.length = col.precision / 2 + 1;
     else if (col.sqlType == 488 || col.sqlType == 489) col.length = col.precision;
     DescribeFromSqlType(col);
@@ -249,9 +250,9 @@ void CDrdaRequester::ParseReplyMessage(CReplyContext& ctx, CDdmReader& d, std::u
   c.replyStatus = std::make_unique<CReplyStatus>();
   std::uint16_t cp;
   CDdmReader p;
-  while (d.Next(cp, p)) {
+  while (NextDdm(d, cp, p)) {
     if (cp == ddm::SVRCOD) {
-      c.replyStatus->severity = p.I16();
+      c.replyStatus->severity = static_cast<std::int16_t>(p.BE16());
     } else if (cp == ddm::RDBNAM) {
       std::string name = Text(ctx, p);
       c.replyStatus->rdbName = name.substr(0, 18);
@@ -266,12 +267,12 @@ void CDrdaRequester::ParseReplyMessage(CReplyContext& ctx, CDdmReader& d, std::u
 
 void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss,
                               bool first) {
-  CDdmReader body(source.Data(), dss.start + dss::kHeaderSize, dss.end);
+  CDdmReader body = dss.Body(source);
   CReplyContext ctx{c, cursor, source, false};
   std::uint16_t cp;
   CDdmReader data;
   bool firstObject = first;
-  while (body.Next(cp, data)) {
+  while (NextDdm(body, cp, data)) {
     const CHandler* h = Find(cp);
     ctx.firstObjectOfReply = firstObject;
     firstObject = false;
@@ -282,9 +283,9 @@ void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuff
         std::uint16_t pcp;
         CDdmReader p;
         CDdmReader scan = data;
-        while (scan.Next(pcp, p)) {
+        while (NextDdm(scan, pcp, p)) {
           if (pcp == ddm::SVRCOD && p.Remaining() == 2) {
-            std::uint16_t severity = p.U16();
+            std::uint16_t severity = p.BE16();
             if (severity >= ddm::SVRCOD_ERROR && c.findings.errorMessage == 0) {
               c.findings.errorMessage = cp;
               c.findings.errorSeverity = severity;
@@ -353,10 +354,10 @@ void CDrdaRequester::ExpectFirstReply(CDrdaConnection& c, std::uint32_t& positio
                                       std::uint16_t failure) {
   CDssHeader dss;
   if (!ReadDssHeader(c, position, dss)) throw CDRDAException(failure);
-  CDdmReader body(c.Data(), dss.start + dss::kHeaderSize, dss.end);
+  CDdmReader body = dss.Body(c);
   std::uint16_t cp;
   CDdmReader data;
-  if (!body.Next(cp, data) || cp != expected) throw CDRDAException(failure);
+  if (!NextDdm(body, cp, data) || cp != expected) throw CDRDAException(failure);
   CReplyContext ctx{c, nullptr, c, false};
   c.findings.recognised = true;
   while (data.Remaining() >= 4) ParseParameter(ctx, data);

@@ -163,11 +163,11 @@ void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16
     if (cursor->rowSqlca) {
       const std::uint8_t* d = cursor->Data();
       if (d[position] != 0xFF) {
-        CDdmReader reader(d, position, cursor->dataEnd);
+        CDdmReader reader(std::span<const std::uint8_t>(d + position, cursor->dataEnd - position));
         CReplyContext ctx{c, cursor, *cursor, false};
         try {
           Requester().ParseSqlca(ctx, reader);
-          position = reader.Position();
+          position += static_cast<std::uint32_t>(reader.Position());
         } catch (const CDRDAException&) {
           incomplete = true;  // the SQLCA goes on in the next block
         }

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "common/DdmCodePoints.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/TraceHooks.h"
-#include "common/DdmCodePoints.h"
 
 namespace drda {
 namespace {
@@ -238,7 +238,7 @@ void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
           std::uint8_t b = t.U8();
           if (b == 0xE0) {
             if (t.U8() == 0x54) cursor.rowSqlca = 1;
-            t.U16();
+            t.BE16();
           }
           inGda = false;
           break;
@@ -253,7 +253,7 @@ void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
           if (!inGda) break;
           while (t.Remaining() >= 3) {
             std::uint8_t entryType = t.U8();
-            t.U16();
+            t.BE16();
             if (column >= cursor.columns.size()) continue;
             CDrdaColumn& c = cursor.columns[column++];
             if (auto m = FdocaTypeOf(entryType)) {

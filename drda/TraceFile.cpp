@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drda/AppcConversation.h"
+#include "platform/AsciiText.h"
 
 namespace drda {
 namespace {
@@ -46,7 +47,7 @@ void Flush(CSharedTraceFile& s) {
 }
 
 bool IsAsciiLetterOrDigit(std::uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return platform::IsAsciiDigit(static_cast<char>(c)) || platform::IsAsciiAlpha(static_cast<char>(c));
 }
 
 }  // namespace

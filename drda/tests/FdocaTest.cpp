@@ -32,7 +32,7 @@ TEST(QrydscTest, GroupsSplitAnywhereDescribeEveryColumn) {
     types[99] = 0x33;  // nullable varying character
     auto d = Gda(types, split);
     d.insert(d.end(), {0x09, 0x71, 0xE0, 0x54, 0x00, 0x01, 0xD0, 0x00, 0x01});
-    ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+    ParseQrydsc(cursor, CDdmReader(d));
     EXPECT_EQ(cursor.columns[0].nullable, 1);
     EXPECT_EQ(cursor.columns[50].fdocaType, 0x02);
     EXPECT_EQ(cursor.columns[84].fdocaType, 0x02);
@@ -50,7 +50,7 @@ TEST(QrydscTest, OverridesNameTheirType) {
   std::vector<std::uint8_t> d = {0x07, 0x78, 0x00, 0x05, 0x01, 0x01, 38,                          // MDD: type 38
                                  0x0C, 0x70, 0x90, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,                  // SDA: id 0x90
                                  0x06, 0x76, 0xD0, 0x90, 0x00, 0x0A};                             // GDA entry 0x90
-  ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+  ParseQrydsc(cursor, CDdmReader(d));
   EXPECT_EQ(cursor.columns[0].fdocaType, 38);
   EXPECT_EQ(cursor.columns[0].nullable, 0);
   EXPECT_EQ(cursor.columns[0].varying, 0);
@@ -60,7 +60,7 @@ TEST(QrydscTest, TripletsThatDoNotFitEndTheDescriptor) {
   CDrdaCursor cursor;
   cursor.columns.resize(2);
   std::vector<std::uint8_t> d = {0x09, 0x76, 0xD0, 0x03, 0x00, 0x04, 0x03, 0x00};  // length beyond the data
-  ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+  ParseQrydsc(cursor, CDdmReader(d));
   EXPECT_EQ(cursor.columns[0].fdocaType, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "common/AppcWire.h"
 #include "common/Names.h"
 #include "outside/appc/AppcConfig.h"
+#include "platform/ByteOrder.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
 #include "tests/support/TestEnvironment.h"
@@ -297,7 +298,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
   std::uint8_t table[256];
   WinCsvConvert block{};
   block.opcode = appc::kOpConvert;
-  block.direction = 0;
+  block.direction = appc::kConvertOemToCcsid;
   block.sourceCodePage = 850;
   block.targetCodePage = 280;
   block.table = table;
@@ -305,7 +306,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
   EXPECT_EQ(table['#'], 0xB1);  // CCSID 280 places '#' elsewhere than 037
   block.targetCodePage = 9999;
   EXPECT_NE(winCsv(&block), 0);
-  EXPECT_NE(appc::ReadBe16(block.primaryRc), 0);
+  EXPECT_NE(platform::LoadBigEndian16(block.primaryRc), 0);
 }
 
 TEST(StandInTest, LuAliasSessionsAreCountedPerProcessAndAlias) {
