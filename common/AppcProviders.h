@@ -102,6 +102,11 @@ inline constexpr std::uint8_t kSecurityNone = 0;
 inline constexpr std::uint8_t kSecuritySame = 1;
 inline constexpr std::uint8_t kSecurityProgram = 2;
 
+// DEALLOCATE types (both interfaces): 0 and 1 end the conversation normally, 2 abnormally.
+inline constexpr std::uint8_t kDeallocateFlush = 0;
+inline constexpr std::uint8_t kDeallocateSyncLevel = 1;
+inline constexpr std::uint8_t kDeallocateAbend = 2;
+
 // The APPC.INI keys of section [Options] that the stand-ins read (section and file names are
 // in common/Names.h).
 inline constexpr const char* kOptReceiveTimeoutMs = "ReceiveTimeoutMs";  // default 30000

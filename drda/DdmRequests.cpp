@@ -7,7 +7,6 @@
 #include "common/Names.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaMessages.h"
-#include "drda/DrdaRequester.h"
 #include "drda/DssFraming.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
@@ -119,6 +118,10 @@ void WriteQueryCommand(CDssWriter& w, CDrdaConnection& c, std::uint16_t cp, std:
   w.End();
 }
 
+EbcdicInPlace EbcdicOf(CDrdaConnection& c) {
+  return [&c](std::span<char> text) { c.ToEbcdicInPlace(text.data(), text.size()); };
+}
+
 void WriteBareCommand(CDssWriter& w, std::uint16_t cp) {
   w.Begin(cp);
   w.End();
@@ -130,6 +133,8 @@ void CheckSection(CDrdaConnection& c, std::uint16_t section) {
 }
 
 }  // namespace
+
+bool BindCommits(const CDrdaConnection& c) { return c.isolation == ddm::ISOLVLNC; }
 
 void SendConnectChain(CDrdaConnection& c) {
   Begin(c);
@@ -149,7 +154,7 @@ void SendConnectChain(CDrdaConnection& c) {
   Send(c);
 }
 
-void SendBindChain(CDrdaConnection& c) {
+void SendBeginBind(CDrdaConnection& c) {
   CDssWriter w(c);
   Begin(c);
   w.BeginDss(dss::kRequestChained, 1);
@@ -173,31 +178,34 @@ void SendBindChain(CDrdaConnection& c) {
   w.End();
   w.EndDss();
   Send(c);
-  Requester().Errors().SetDrdaCode(drdaerr::kBindStatements);
-  for (std::uint16_t n = 1; n <= CDrdaConnection::kMaxSections; ++n) {
-    Begin(c);
-    w.BeginDss(dss::kRequestChainedSame, static_cast<std::uint16_t>(n + 1));
-    w.Begin(ddm::BNDSQLSTT);
-    PackageName(w, c, true, n);
-    w.End();
-    w.EndDss();
-    w.BeginDss(dss::kObjectChained, static_cast<std::uint16_t>(n + 1));
-    SqlStatement(w, c, SectionStatement(n));
-    w.EndDss();
-    Send(c);
-  }
-  const bool commit = c.isolation == ddm::ISOLVLNC;
-  Requester().Errors().SetDrdaCode(drdaerr::kBindEnd);
+}
+
+void SendBindStatement(CDrdaConnection& c, std::uint16_t section) {
+  CDssWriter w(c);
   Begin(c);
-  w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, 12);
+  w.BeginDss(dss::kRequestChainedSame, static_cast<std::uint16_t>(section + 1));
+  w.Begin(ddm::BNDSQLSTT);
+  PackageName(w, c, true, section);
+  w.End();
+  w.EndDss();
+  w.BeginDss(dss::kObjectChained, static_cast<std::uint16_t>(section + 1));
+  SqlStatement(w, c, SectionStatement(section));
+  w.EndDss();
+  Send(c);
+}
+
+void SendEndBind(CDrdaConnection& c) {
+  const bool commit = BindCommits(c);
+  CDssWriter w(c);
+  Begin(c);
+  w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, CDrdaConnection::kMaxSections + 2);
   w.Begin(ddm::ENDBND);
   PackageName(w, c, false, 0);
   w.Parameter16(ddm::MAXSCTNBR, CDrdaConnection::kMaxSections);
   w.End();
   w.EndDss();
   if (commit) {
-    Requester().Errors().SetDrdaCode(drdaerr::kBindCommit);
-    w.BeginDss(dss::kRequest, 13);
+    w.BeginDss(dss::kRequest, CDrdaConnection::kMaxSections + 3);
     WriteBareCommand(w, ddm::RDBCMM);
     w.EndDss();
   }
@@ -226,7 +234,7 @@ void SendOpen(CDrdaConnection& c, std::uint16_t section, ParameterEntry* paramet
   w.EndDss();
   if (withParameters) {
     w.BeginDss(dss::kObject, 1);
-    WriteSqlDta(w, c, parameters, count);
+    WriteSqlDta(w, EbcdicOf(c), parameters, count);
     w.EndDss();
   }
   Send(c);
@@ -243,7 +251,7 @@ void SendExecute(CDrdaConnection& c, std::uint16_t section, bool autocommit, Par
     WriteQueryCommand(w, c, ddm::EXCSQLSTT, section, false);
     w.EndDss();
     w.BeginDss(commit ? dss::kObjectChained : dss::kObject, 1);
-    WriteSqlDta(w, c, parameters, count);
+    WriteSqlDta(w, EbcdicOf(c), parameters, count);
     w.EndDss();
   } else {
     w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, 1);

@@ -4,6 +4,7 @@
 #include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaRequester.h"
+#include "drda/EntryFrame.h"
 #include "drda/LuAliasLibrary.h"
 #include "drda/TraceHooks.h"
 #include "platform/AsciiText.h"
@@ -39,7 +40,7 @@ CDrdaClientApp::~CDrdaClientApp() {
         --c.useCount;  // another user of the process still holds it
         continue;
       }
-      c.Deallocate(2);
+      c.Deallocate(appc::kDeallocateAbend);
       ReleaseLuAlias(c);
     }
   } catch (...) {
@@ -106,20 +107,20 @@ CDrdaConnection* CDrdaClientApp::FindConnectionByLocation(const char* location) 
   return nullptr;
 }
 
-CDrdaConnection* CDrdaClientApp::CreateConnection(const CConnectArguments& a, std::uint8_t security,
-                                                  const std::uint8_t session[8], std::int32_t* handle) {
-  CErrorState& e = Requester().Errors();
+CDrdaConnection* CDrdaClientApp::CreateConnection(CEntryFrame& frame, const CConnectArguments& a,
+                                                  std::uint8_t security, const std::uint8_t session[8],
+                                                  std::int32_t* handle) {
   try {
-    e.SetDrdaCode(drdaerr::kCreatingConnection);
+    frame.SetProgress(drdaerr::kCreatingConnection);
     auto c = std::make_unique<CDrdaConnection>(a.providerKind);
-    e.SetDrdaCode(drdaerr::kAllocatingConversation);
+    frame.SetProgress(drdaerr::kAllocatingConversation);
     c->ExtendedAllocate(a.queryBlockSize, false, false, location_, tpName_, a.mode, security, userId_, password_, 0,
                         nullptr, session, a.luAlias, a.ccsid);
-    e.SetDrdaCode(drdaerr::kRegisteringConnection);
+    frame.SetProgress(drdaerr::kRegisteringConnection);
     std::int32_t h = static_cast<std::int32_t>(c->ConversationId());
     if (registry_.count(h)) {
       // Never two connections under one handle: the new conversation is given up.
-      c->Deallocate(2);
+      c->Deallocate(appc::kDeallocateAbend);
       throw CDRDAException(drdaerr::kHandleInUse);
     }
     CDrdaConnection* raw = c.get();
@@ -151,21 +152,20 @@ void CDrdaClientApp::ReleaseConnection(std::int32_t handle, std::uint8_t type) {
   RemoveConnection(handle);
 }
 
-void CDrdaClientApp::DropFailedConnection(std::uint16_t providerKind, std::int32_t handle) {
+void CDrdaClientApp::DropFailedConnection(std::int32_t handle, std::uint16_t appcPrimary) {
   CDrdaConnection* c = FindConnection(handle);
   if (!c) return;
   if (c->useCount > 0) {
     try {
-      ReleaseConnection(handle, 2);
+      ReleaseConnection(handle, appc::kDeallocateAbend);
     } catch (...) {
     }
     return;
   }
-  const CErrorValues& v = Requester().Errors().Values();
-  bool allocationError = providerKind == 2 ? v.appcPrimary == 3 : (v.appcPrimary >= 50 && v.appcPrimary <= 59);
+  bool allocationError = c->ProviderKind() == 2 ? appcPrimary == 3 : (appcPrimary >= 50 && appcPrimary <= 59);
   if (!allocationError) {
     try {
-      c->Deallocate(2);
+      c->Deallocate(appc::kDeallocateAbend);
     } catch (...) {
     }
   }

@@ -3,19 +3,19 @@
 #include <cstring>
 
 #include "drda/LuAliasLibrary.h"
+#include "drda/TraceHooks.h"
 #include "platform/Process.h"
 
 namespace drda {
 
 void CDrdaCursor::ResetQuery() {
   queryOpen = 0;
-  rowSqlca = 0;
   nextRow = 0;
   dataEnd = 0;
   haveData = false;
   atEnd = false;
   endedWithError = false;
-  overrides.clear();
+  format = CQueryFormat();
   blocks.clear();
 }
 
@@ -32,6 +32,19 @@ bool CDrdaCursor::TakeBlocks(std::uint32_t target) {
   dataEnd = to;
   haveData = true;
   return true;
+}
+
+void CDrdaCursor::TakeDescriptor(CDdmReader descriptor) {
+  queryOpen = 1;
+  ApplyColumnFormats(columns, ParseQrydsc(descriptor, format, columns.size()));
+}
+
+RowScan CDrdaCursor::ScanRow(std::uint32_t position, std::uint32_t& next) {
+  RowScan scan = drda::ScanRow(columns, Data(), position, dataEnd, columnEnds, next);
+  if (scan == RowScan::Complete) {
+    if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(columns, columnEnds, Received().subspan(position));
+  }
+  return scan;
 }
 
 CDrdaConnection::CDrdaConnection(std::uint16_t providerKind) : CAppcConversation(providerKind) {}

@@ -1,5 +1,6 @@
 // The two exceptions that carry failures inside the DRDA library to the frame of the entry
-// point, which turns them into the 16-bit return codes and keeps their codes for the error text.
+// point (drda/EntryFrame.h), which turns them into the 16-bit return codes and keeps their codes
+// for the error text.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +21,22 @@ class CAPPCException : public std::exception {
   std::uint32_t secondary_;
 };
 
-// DRDA failures: a protocol step that did not go as the exchange requires.
+// DRDA failures: a protocol step that did not go as the exchange requires. A failure that a
+// reply message reported (drdaerr::kReplyMessageError) names the message and its severity.
 class CDRDAException : public std::exception {
  public:
   explicit CDRDAException(std::uint16_t code) noexcept : code_(code) {}
+  CDRDAException(std::uint16_t code, std::uint16_t replyMessage, std::uint16_t replySeverity) noexcept
+      : code_(code), replyMessage_(replyMessage), replySeverity_(replySeverity) {}
   std::uint16_t Code() const noexcept { return code_; }
+  std::uint16_t ReplyMessage() const noexcept { return replyMessage_; }
+  std::uint16_t ReplySeverity() const noexcept { return replySeverity_; }
   const char* what() const noexcept override { return "DRDA failure"; }
 
  private:
   std::uint16_t code_;
+  std::uint16_t replyMessage_ = 0;
+  std::uint16_t replySeverity_ = 0;
 };
 
 namespace appcerr {

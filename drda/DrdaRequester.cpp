@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/DdmCodePoints.h"
-#include "drda/DdmRequests.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
@@ -78,14 +77,14 @@ void OpenQueryReply(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) { Seve
 void EndUnitOfWork(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) { SeverityOnly(r, ctx, d, ddm::ENDUOWRM); }
 
 void QueryDescriptor(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
-  if (ctx.cursor) ParseQrydsc(*ctx.cursor, d);
+  if (ctx.cursor) ctx.cursor->TakeDescriptor(d);
 }
 
 void QueryData(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
   if (!ctx.cursor) return;
   CDrdaCursor& cursor = *ctx.cursor;
   // A first block that starts with an SQLCA reporting an error fails at once.
-  if (ctx.firstObjectOfReply && cursor.rowSqlca && d.Remaining() > 0 && d.Rest()[0] != 0xFF) {
+  if (ctx.firstObjectOfReply && cursor.format.rowSqlca && d.Remaining() > 0 && d.Rest()[0] != 0xFF) {
     CDdmReader peek = d;
     r.ParseSqlca(ctx, peek);
     if (ctx.connection.sqlca && ctx.connection.sqlca->sqlcode < 0) throw CDRDAException(drdaerr::kBlockSqlcaError);
@@ -174,7 +173,6 @@ void CDrdaRequester::ParseParameter(CReplyContext& ctx, CDdmReader& d) {
   const CHandler* h = Find(cp);
   if (!h) throw CDRDAException(drdaerr::kUnknownParameter);
   h->handler(*this, ctx, data);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::ParseManagerLevel(CReplyContext& ctx, CDdmReader& d) {
@@ -183,7 +181,6 @@ void CDrdaRequester::ParseManagerLevel(CReplyContext& ctx, CDdmReader& d) {
   if (!h || h->kind != HK::Manager) throw CDRDAException(drdaerr::kUnknownManager);
   CDdmReader level = d.Sub(2);
   h->handler(*this, ctx, level);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
@@ -209,7 +206,7 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
     if (s.tokens.size() > 70) s.tokens.resize(70);
   }
   // An SQLCODE counts as soon as it has arrived, with or without its extension.
-  errors_.Values().lastSqlca = s;
+  c.lastSqlca = s;
   if (s.sqlcode < 0) c.findings.negativeSqlcode = true;
 }
 
@@ -321,16 +318,12 @@ void CDrdaRequester::ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBu
     position = dss.end;
   }
   if (blockError) throw CDRDAException(drdaerr::kBlockSqlcaError);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::CheckFindings(const CDrdaConnection& c) {
   const CReplyFindings& f = c.findings;
-  if (f.errorMessage != 0 && !f.negativeSqlcode) {
-    errors_.Values().replyMessage = f.errorMessage;
-    errors_.Values().replySeverity = f.errorSeverity;
-    throw CDRDAException(drdaerr::kReplyMessageError);
-  }
+  if (f.errorMessage != 0 && !f.negativeSqlcode)
+    throw CDRDAException(drdaerr::kReplyMessageError, f.errorMessage, f.errorSeverity);
   if (!f.recognised) throw CDRDAException(drdaerr::kReplyUnrecognised);
 }
 
@@ -361,12 +354,10 @@ void CDrdaRequester::ExpectFirstReply(CDrdaConnection& c, std::uint32_t& positio
   CReplyContext ctx{c, nullptr, c, false};
   c.findings.recognised = true;
   while (data.Remaining() >= 4) ParseParameter(ctx, data);
-  errors_.SetDrdaCode(0);
   position = dss.end;
 }
 
 void CDrdaRequester::ReceiveConnectReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kConnectReceiving);
   Receive(c, nullptr, 512, 0);
   std::uint32_t position = 0;
   ExpectFirstReply(c, position, ddm::EXCSATRD, drdaerr::kNotExcsatrd);
@@ -375,14 +366,12 @@ void CDrdaRequester::ReceiveConnectReply(CDrdaConnection& c) {
 }
 
 void CDrdaRequester::ReceiveBindReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kBindReceiving);
   Receive(c, nullptr, 512, 0);
   ParseReply(c, nullptr, c, 0);
   CheckFindings(c);
 }
 
 void CDrdaRequester::ReceivePrepareReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kPrepareReceiving);
   Receive(c, nullptr, c.BufferLength(), 0);
   ParseReply(c, nullptr, c, 0);
   CheckFindings(c);
@@ -395,11 +384,6 @@ void CDrdaRequester::ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section
   ParseReply(c, cursor, *cursor, 0);
   CheckFindings(c);
   cursor->TakeBlocks(0);
-  if (cursor->queryOpen && !cursor->haveData) {
-    ddmreq::SendContinueQuery(c, section);
-    DropSqlca(c);
-    ReceiveFetchReply(c, section, 0);
-  }
 }
 
 void CDrdaRequester::ReceiveExecImmediateReply(CDrdaConnection& c, std::uint16_t section) {
@@ -425,10 +409,6 @@ bool CDrdaRequester::ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section
     if (!rows) {
       CheckFindings(c);
       throw CDRDAException(drdaerr::kQueryEndedWithError);
-    }
-    if (f.errorMessage != 0 && !f.negativeSqlcode) {
-      errors_.Values().replyMessage = f.errorMessage;
-      errors_.Values().replySeverity = f.errorSeverity;
     }
     return true;
   }
@@ -458,13 +438,15 @@ void CDrdaRequester::ReceiveRollbackReply(CDrdaConnection& c) {
   CheckFindings(c);
 }
 
-void CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
+bool CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
   bool programError = (c.ProviderKind() == 2) ? appcPrimary == 12 : appcPrimary == 2;
-  if (!programError) return;
+  if (!programError) return false;
   try {
     Receive(c, nullptr, c.BufferLength(), 0);
     ParseReply(c, nullptr, c, 0);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 

@@ -1,5 +1,7 @@
-// The DRDA requester, one per process: the error state, the table of reply handlers chosen by
-// code point, and the receive step of every kind of exchange.
+// The DRDA requester, one per process: the table of reply handlers chosen by code point, and
+// the receive step of every kind of exchange. It only reads: what a reply says is stored in the
+// connection and its cursors, and a reply that cannot be taken as an answer raises
+// CDRDAException; the requests (CNTQRY among them) are the statement layer's.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 #include "drda/DrdaConnection.h"
 #include "drda/DssFraming.h"
-#include "drda/ErrorState.h"
 
 namespace drda {
 
@@ -30,12 +31,12 @@ class CDrdaRequester {
 
   CDrdaRequester();
 
-  CErrorState& Errors() { return errors_; }
-
   // Receive steps.
   void ReceiveConnectReply(CDrdaConnection& c);
   void ReceiveBindReply(CDrdaConnection& c);
   void ReceivePrepareReply(CDrdaConnection& c);
+  // The reply of an open or execute. The query may be open without rows yet: the caller then
+  // continues it.
   void ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section);
   void ReceiveExecImmediateReply(CDrdaConnection& c, std::uint16_t section);
   // Receives behind `startOffset` bytes kept at the start of the cursor's buffer; the rows of the
@@ -45,8 +46,9 @@ class CDrdaRequester {
   void ReceiveCloseReply(CDrdaConnection& c, std::uint16_t section);
   void ReceiveCommitReply(CDrdaConnection& c);
   void ReceiveRollbackReply(CDrdaConnection& c);
-  // After a partner's program error: reads the reply it still sends, for its SQLCA. Never throws.
-  void DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary);
+  // After a partner's program error: reads the reply it still sends, for its SQLCA. Never
+  // throws; true when a reply was read and parsed to its end.
+  bool DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary);
 
   // Forgets the connection's reply status, SQLCA and findings before a receive.
   void DropReplyStatus(CDrdaConnection& c) { c.replyStatus.reset(); }
@@ -72,7 +74,6 @@ class CDrdaRequester {
   void ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss, bool first);
   void ExpectFirstReply(CDrdaConnection& c, std::uint32_t& position, std::uint16_t expected, std::uint16_t failure);
 
-  CErrorState errors_;
   std::unordered_map<std::uint16_t, CHandler> handlers_;
 };
 

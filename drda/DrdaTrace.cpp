@@ -6,7 +6,6 @@
 
 #include "common/DdmCodePoints.h"
 #include "drda/AppcConversation.h"
-#include "drda/DrdaConnection.h"
 #include "platform/ByteOrder.h"
 #include "platform/ByteReader.h"
 
@@ -446,19 +445,18 @@ void CDrdaTrace::TraceBlock(std::string_view label, CAppcConversation& conversat
   }
 }
 
-void CDrdaTrace::TraceRow(const CDrdaCursor& cursor, std::uint32_t rowStart) {
+void CDrdaTrace::TraceRow(std::span<const CDrdaColumn> columns, std::span<const std::uint16_t> ends,
+                          std::span<const std::uint8_t> row) {
   try {
     CTraceBlock block;
     if (!IsOpen()) return;
-    const auto& ends = cursor.columnEnds;
-    const std::size_t n = cursor.columns.size();
+    const std::size_t n = columns.size();
     if (ends.size() < n + 1) return;
-    const std::uint8_t* d = cursor.Data();
     for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t begin = std::size_t(rowStart) + ends[k];
-      const std::size_t end = std::size_t(rowStart) + ends[k + 1];
-      if (end < begin || end > cursor.ValidLength()) return;
-      TraceColumn(cursor.columns[k], static_cast<unsigned>(k + 1), {d + begin, end - begin});
+      const std::size_t begin = ends[k];
+      const std::size_t end = ends[k + 1];
+      if (end < begin || end > row.size()) return;
+      TraceColumn(columns[k], static_cast<unsigned>(k + 1), row.subspan(begin, end - begin));
     }
   } catch (...) {
   }

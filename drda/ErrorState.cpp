@@ -43,10 +43,7 @@ const char* ReplyMessageName(std::uint16_t cp) {
 
 }  // namespace
 
-void CErrorState::Reset() {
-  values_ = CErrorValues();
-  saved_ = values_;
-}
+void CErrorState::Reset() { values_ = CErrorValues(); }
 
 std::uint16_t ReturnCodeOfStep(std::uint16_t s) {
   switch (s) {

@@ -328,7 +328,7 @@ TEST_F(DrdaTraceTest, TheColumnsOfARowAsTheRowScanFindsThem) {
   cursor.PutBytes(row.data(), row.size());
   cursor.dataEnd = static_cast<std::uint32_t>(row.size());
   std::uint32_t next = 0;
-  ASSERT_EQ(ScanQueryRow(cursor, 0, next), RowScan::Complete);
+  ASSERT_EQ(cursor.ScanRow(0, next), RowScan::Complete);
   EXPECT_EQ(capture_.TakeNew(), Lines({"Column Number: 1 - Size: 4", "                    <c1><c2><c3><c4>",
                                        "Column Number: 2 - NULL VALUE", "Column Number: 3 - VAR LEN Size: 4",
                                        "                    <d9><d6><d4><c1>"}));
