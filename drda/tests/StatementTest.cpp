@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 namespace {

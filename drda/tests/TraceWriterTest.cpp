@@ -18,11 +18,11 @@
 #include "drda/DrdaConnection.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
-#include "tests/support/DdmBytes.h"
-#include "tests/support/Ebcdic037.h"
 #include "drda/tests/support/TraceCapture.h"
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
+#include "tests/support/DdmBytes.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drda {
 namespace {

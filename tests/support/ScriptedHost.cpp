@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "common/Names.h"
-#include "tests/support/Ebcdic037.h"
 #include "platform/Profile.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 
