@@ -162,7 +162,7 @@ void CDrdaClientApp::DropFailedConnection(std::int32_t handle, std::uint16_t app
     }
     return;
   }
-  bool allocationError = c->ProviderKind() == 2 ? appcPrimary == 3 : (appcPrimary >= 50 && appcPrimary <= 59);
+  const bool allocationError = c->Provider().IsAllocationFailure(appcPrimary);
   if (!allocationError) {
     try {
       c->Deallocate(appc::kDeallocateAbend);

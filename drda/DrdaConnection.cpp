@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "drda/LuAliasLibrary.h"
 #include "drda/TraceHooks.h"
-#include "platform/Process.h"
 
 namespace drda {
 
@@ -51,11 +49,9 @@ CDrdaConnection::CDrdaConnection(std::uint16_t providerKind) : CAppcConversation
 
 CDrdaConnection::~CDrdaConnection() = default;
 
-AppcWindow CDrdaConnection::GetOwnerWindow() {
-  // No top-level windows belong to a library process on Linux; kind 2 asks VQALIA32.
-  if (ProviderKind() == 2) return LuAliasWindow(platform::CurrentProcessId(), LuAlias());
-  return nullptr;
-}
+// No top-level windows belong to a library process on Linux: the session's window, where the
+// provider has one.
+AppcWindow CDrdaConnection::GetOwnerWindow() { return Provider().SessionWindow(); }
 
 std::uint16_t CDrdaConnection::AllocateCursor() {
   for (std::size_t i = 0; i < slots_.size(); ++i) {

@@ -439,8 +439,7 @@ void CDrdaRequester::ReceiveRollbackReply(CDrdaConnection& c) {
 }
 
 bool CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
-  bool programError = (c.ProviderKind() == 2) ? appcPrimary == 12 : appcPrimary == 2;
-  if (!programError) return false;
+  if (!c.Provider().IsProgramError(appcPrimary)) return false;
   try {
     Receive(c, nullptr, c.BufferLength(), 0);
     ParseReply(c, nullptr, c, 0);
