@@ -94,7 +94,6 @@ class CDrdaConnection : public CAppcConversation {
   CDrdaCursor* Cursor(std::uint32_t section);
   std::size_t SlotCount() const { return slots_.size(); }
 
-  std::uint16_t lastPreparedSection = 0;
   std::uint16_t columnCount = 0;
   std::string rdbName, collection, package, typdefnam;
   std::uint16_t isolation = 0;

@@ -35,8 +35,15 @@ void UpdateAllowed(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
 
 void Skip(CDrdaRequester&, CReplyContext&, CDdmReader& d) { d.Skip(d.Remaining()); }
 
+// Parameters nest a level or two in the replies of a host (TYPDEFOVR inside ACCRDBRM); a reply
+// that nests them deeper is malformed, so that no reply walks down the application's stack.
+constexpr unsigned kMaxParameterNesting = 4;
+
 void ParameterList(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
+  if (ctx.parameterDepth >= kMaxParameterNesting) throw CDRDAException(drdaerr::kReplyMalformed);
+  ++ctx.parameterDepth;
   while (d.Remaining() >= 4) r.ParseParameter(ctx, d);
+  --ctx.parameterDepth;
 }
 
 void ManagerList(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
@@ -213,8 +220,10 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
 void CDrdaRequester::ParseSqldard(CReplyContext& ctx, CDdmReader& d) {
   CDrdaConnection& c = ctx.connection;
   ParseSqlca(ctx, d);
+  // The columns of any other reply's SQLDARD describe no section.
+  if (!ctx.describes) return;
   std::uint16_t count = d.BE16();
-  CDrdaCursor* cursor = c.lastPreparedSection ? c.Cursor(c.lastPreparedSection) : nullptr;
+  CDrdaCursor* cursor = ctx.describedSection ? c.Cursor(ctx.describedSection) : nullptr;
   if (count == 0 || !cursor) {
     c.columnCount = count;
     return;
@@ -262,10 +271,10 @@ void CDrdaRequester::ParseReplyMessage(CReplyContext& ctx, CDdmReader& d, std::u
   }
 }
 
-void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss,
-                              bool first) {
-  CDdmReader body = dss.Body(source);
-  CReplyContext ctx{c, cursor, source, false};
+void CDrdaRequester::ParseDss(const CReplyContext& reply, const CDssHeader& dss, bool first) {
+  CDrdaConnection& c = reply.connection;
+  CDdmReader body = dss.Body(reply.source);
+  CReplyContext ctx = reply;
   std::uint16_t cp;
   CDdmReader data;
   bool firstObject = first;
@@ -300,14 +309,14 @@ void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuff
   }
 }
 
-void CDrdaRequester::ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, std::uint32_t start) {
+void CDrdaRequester::ParseReply(const CReplyContext& reply, std::uint32_t start) {
   std::uint32_t position = start;
   CDssHeader dss;
   bool first = start == 0;
   bool blockError = false;
-  while (ReadDssHeader(source, position, dss)) {
+  while (ReadDssHeader(reply.source, position, dss)) {
     try {
-      ParseDss(c, cursor, source, dss, first);
+      ParseDss(reply, dss, first);
     } catch (const CDRDAException& e) {
       // A query block that starts with an error still lets the rest of the reply say whether
       // the query ended (ENDQRYRM), so that a later close does not ask for a query that is gone.
@@ -351,7 +360,7 @@ void CDrdaRequester::ExpectFirstReply(CDrdaConnection& c, std::uint32_t& positio
   std::uint16_t cp;
   CDdmReader data;
   if (!NextDdm(body, cp, data) || cp != expected) throw CDRDAException(failure);
-  CReplyContext ctx{c, nullptr, c, false};
+  CReplyContext ctx{c, nullptr, c};
   c.findings.recognised = true;
   while (data.Remaining() >= 4) ParseParameter(ctx, data);
   position = dss.end;
@@ -362,18 +371,18 @@ void CDrdaRequester::ReceiveConnectReply(CDrdaConnection& c) {
   std::uint32_t position = 0;
   ExpectFirstReply(c, position, ddm::EXCSATRD, drdaerr::kNotExcsatrd);
   ExpectFirstReply(c, position, ddm::ACCRDBRM, drdaerr::kNotAccrdbrm);
-  ParseReply(c, nullptr, c, position);
+  ParseReply({c, nullptr, c}, position);
 }
 
 void CDrdaRequester::ReceiveBindReply(CDrdaConnection& c) {
   Receive(c, nullptr, 512, 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
-void CDrdaRequester::ReceivePrepareReply(CDrdaConnection& c) {
+void CDrdaRequester::ReceivePrepareReply(CDrdaConnection& c, std::uint16_t section) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({.connection = c, .cursor = nullptr, .source = c, .describes = true, .describedSection = section}, 0);
   CheckFindings(c);
 }
 
@@ -381,7 +390,7 @@ void CDrdaRequester::ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   CheckFindings(c);
   cursor->TakeBlocks(0);
 }
@@ -390,7 +399,7 @@ void CDrdaRequester::ReceiveExecImmediateReply(CDrdaConnection& c, std::uint16_t
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   CheckFindings(c);
 }
 
@@ -399,7 +408,7 @@ bool CDrdaRequester::ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   cursor->blocks.clear();
   Receive(c, cursor, c.BufferLength(), startOffset);
-  ParseReply(c, cursor, *cursor, startOffset);
+  ParseReply({c, cursor, *cursor}, startOffset);
   const CReplyFindings& f = c.findings;
   bool rows = cursor->TakeBlocks(startOffset);
   if (f.negativeSqlcode || f.errorMessage != 0) {
@@ -413,7 +422,9 @@ bool CDrdaRequester::ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section
     return true;
   }
   if (!rows && !f.recognised) throw CDRDAException(drdaerr::kReplyUnrecognised);
-  if (!rows && cursor->queryOpen) throw CDRDAException(drdaerr::kQueryStalled);
+  // Query data without a byte of rows is no more progress than none: the query would be
+  // continued for ever.
+  if (cursor->queryOpen && (!rows || cursor->dataEnd == startOffset)) throw CDRDAException(drdaerr::kQueryStalled);
   return rows;
 }
 
@@ -421,20 +432,20 @@ void CDrdaRequester::ReceiveCloseReply(CDrdaConnection& c, std::uint16_t section
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   cursor->blocks.clear();
   CheckFindings(c);
 }
 
 void CDrdaRequester::ReceiveCommitReply(CDrdaConnection& c) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
 void CDrdaRequester::ReceiveRollbackReply(CDrdaConnection& c) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
@@ -442,7 +453,7 @@ bool CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
   if (!c.Provider().IsProgramError(appcPrimary)) return false;
   try {
     Receive(c, nullptr, c.BufferLength(), 0);
-    ParseReply(c, nullptr, c, 0);
+    ParseReply({c, nullptr, c}, 0);
     return true;
   } catch (...) {
     return false;

@@ -12,12 +12,16 @@
 
 namespace drda {
 
-// Where a reply is being parsed: the connection, and the cursor it was received into (or null).
+// Where a reply is being parsed: the connection, the cursor it was received into (or null), and
+// whether it answers a prepare, whose SQLDARD alone describes the columns of the prepared section.
 struct CReplyContext {
   CDrdaConnection& connection;
   CDrdaCursor* cursor;
   CAppcBuffer& source;
   bool firstObjectOfReply = false;
+  bool describes = false;
+  std::uint16_t describedSection = 0;
+  unsigned parameterDepth = 0;  // parameter lists open around the parameter being read
 };
 
 class CDrdaRequester {
@@ -34,7 +38,8 @@ class CDrdaRequester {
   // Receive steps.
   void ReceiveConnectReply(CDrdaConnection& c);
   void ReceiveBindReply(CDrdaConnection& c);
-  void ReceivePrepareReply(CDrdaConnection& c);
+  // The reply of the prepare of a section (0: a prepare without one).
+  void ReceivePrepareReply(CDrdaConnection& c, std::uint16_t section);
   // The reply of an open or execute. The query may be open without rows yet: the caller then
   // continues it.
   void ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section);
@@ -55,7 +60,7 @@ class CDrdaRequester {
   void DropSqlca(CDrdaConnection& c);
 
   // Parses every DSS of a received reply from `start` on.
-  void ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, std::uint32_t start);
+  void ParseReply(const CReplyContext& reply, std::uint32_t start);
   // A reply message with severity 8 or more and no negative SQLCODE, or a reply with nothing in
   // it that answers the request, fails the exchange.
   void CheckFindings(const CDrdaConnection& c);
@@ -71,7 +76,7 @@ class CDrdaRequester {
 
  private:
   void Receive(CDrdaConnection& c, CAppcBuffer* target, std::uint16_t maxLength, std::uint32_t startOffset);
-  void ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss, bool first);
+  void ParseDss(const CReplyContext& reply, const CDssHeader& dss, bool first);
   void ExpectFirstReply(CDrdaConnection& c, std::uint32_t& position, std::uint16_t expected, std::uint16_t failure);
 
   std::unordered_map<std::uint16_t, CHandler> handlers_;

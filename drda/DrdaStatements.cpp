@@ -82,7 +82,6 @@ void PrepareStatement(CEntryFrame& frame, CDrdaConnection& c, const char* sql, s
     if (section == 0) throw CDRDAException(drdaerr::kTooManySections);
     *sectionOut = static_cast<std::int16_t>(section);
   }
-  c.lastPreparedSection = section;
   auto giveBack = [&] {
     if (section) {
       c.ReleaseCursor(section);
@@ -97,7 +96,7 @@ void PrepareStatement(CEntryFrame& frame, CDrdaConnection& c, const char* sql, s
     c.columnCount = 0;
     frame.SetStep(step::kPrepareReceive);
     frame.SetProgress(drdaerr::kPrepareReceiving);
-    Requester().ReceivePrepareReply(c);
+    Requester().ReceivePrepareReply(c, section);
     frame.SetProgress(0);
   } catch (...) {
     giveBack();
@@ -143,7 +142,6 @@ void ExecuteImmediate(CEntryFrame& frame, CDrdaConnection& c, const char* sql, b
   std::uint16_t section = c.AllocateCursor();
   if (section == 0) throw CDRDAException(drdaerr::kTooManySections);
   CSectionGuard guard(c, section);
-  c.lastPreparedSection = section;
   ddmreq::SendExecuteImmediate(c, sql, section, autocommit);
   Drop(c);
   frame.SetStep(step::kExecDirectReceive);
@@ -182,7 +180,7 @@ void FetchRow(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, cha
       const std::uint8_t* d = cursor->Data();
       if (d[position] != 0xFF) {
         CDdmReader reader(std::span<const std::uint8_t>(d + position, cursor->dataEnd - position));
-        CReplyContext ctx{c, cursor, *cursor, false};
+        CReplyContext ctx{c, cursor, *cursor};
         try {
           Requester().ParseSqlca(ctx, reader);
           position += static_cast<std::uint32_t>(reader.Position());
@@ -211,6 +209,8 @@ void FetchRow(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, cha
     }
     std::uint32_t next = 0;
     if (!incomplete && cursor->ScanRow(position, next) == RowScan::Complete) {
+      // A row that takes no bytes would be handed out for ever.
+      if (next == rowStart) throw CDRDAException(drdaerr::kRowWithoutBytes);
       cursor->nextRow = next;
       if (row) *row = reinterpret_cast<char*>(cursor->Data() + position);
       if (columnEnds) *columnEnds = cursor->columnEnds.data();

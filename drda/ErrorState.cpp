@@ -131,6 +131,7 @@ std::string CErrorState::ProtocolText() const {
     case drdaerr::kBadName: return "DRDA collection or package name not valid";
     case drdaerr::kHandleInUse: return "DRDA conversation identifier already in use";
     case drdaerr::kTooManySections: return "DRDA no free cursor section";
+    case drdaerr::kRowWithoutBytes: return "DRDA reply not valid: a row that takes no bytes";
     default: return {};
   }
 }
