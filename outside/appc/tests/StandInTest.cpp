@@ -261,6 +261,56 @@ TEST(StandInTest, FaultsFromTheHost) {
   }
 }
 
+// A partner that keeps sending frames that move the conversation nowhere (injections for
+// another verb, frames that have no place in a running conversation) holds a receive no longer
+// than the receive time limit, or than a few thousand such frames, whichever receive it is.
+TEST(StandInTest, FramesThatMoveNothingDoNotHoldAReceive) {
+  struct Case {
+    std::chrono::milliseconds pause;  // between the frames
+    bool blocking;
+  };
+  for (Case c : {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(0), false},
+                 Case{std::chrono::milliseconds(2), true}, Case{std::chrono::milliseconds(2), false}}) {
+    const auto pause = c.pause;
+    const bool blocking = c.blocking;
+    SCOPED_TRACE(std::string(blocking ? "receive and wait" : "receive immediate") +
+                 (pause.count() ? ", a frame every 2 ms" : ", frames as fast as they go"));
+    CLoopbackHost host([pause](int fd, CFrameParser& p) {
+      Next(fd, p);
+      WriteFrame(fd, MakeAllocateReply(codes::kOk));
+      while (auto g = Next(fd, p)) {
+        if (g->type != FrameType::Turn) continue;
+        // Until the client gives up (the writes then fail) or three seconds have passed.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+          WriteFrame(fd, MakeInject({InjectVerb::Send, {3, 0x000D, 0}}));
+          WriteFrame(fd, MakeAllocateReply(codes::kOk));
+          std::this_thread::sleep_for(pause);
+        }
+        return;
+      }
+    });
+    Configure(host.Port(), {{"ReceiveTimeoutMs", "200"}});
+    CEhnAppc e("M32APPC.DLL");
+    std::uint32_t id = 0;
+    ASSERT_EQ(e.Allocate("HOSTA", &id), 0);
+    std::uint8_t b = 1;
+    ASSERT_EQ(e.send(nullptr, id, 1, &b, nullptr), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint16_t rc = 0;
+    if (blocking) {
+      std::uint8_t buffer[512], what = 0, rts = 0;
+      std::uint16_t length = 0;
+      rc = e.receiveAndWait(nullptr, id, 1, sizeof(buffer), buffer, &what, &rts, &length);
+    } else {
+      e.ReceiveAll(id, 512, &rc);
+    }
+    EXPECT_EQ(rc, appc::kRcResourceFailureNoRetry);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    e.deallocate(nullptr, id, 2);
+  }
+}
+
 TEST(StandInTest, SystemsAreListedInFileOrder) {
   Configure(1000);
   CEhnAppc e("M32APPC.DLL");
