@@ -17,12 +17,14 @@ class CWriter {
  public:
   void U8(std::uint8_t v) { out_.push_back(v); }
   void U16(std::uint16_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    out_.push_back(static_cast<std::uint8_t>(v));
+    std::uint8_t b[2];
+    platform::StoreBigEndian16(b, v);
+    out_.insert(out_.end(), b, b + 2);
   }
   void U32(std::uint32_t v) {
-    U16(static_cast<std::uint16_t>(v >> 16));
-    U16(static_cast<std::uint16_t>(v));
+    std::uint8_t b[4];
+    platform::StoreBigEndian32(b, v);
+    out_.insert(out_.end(), b, b + 4);
   }
   void Bytes(std::span<const std::uint8_t> b) {
     if (b.size() > 0xFFFF) throw CWireError("field longer than 65535 bytes");

@@ -72,12 +72,12 @@ void ConnectNew(CEntryFrame& frame, CDrdaConnection& c, std::int32_t handle, con
   r.ReceiveConnectReply(c);
   frame.SetProgress(0);
   // The probe prepared (no SQLCA, or one without an error): the package is there.
-  if (c.lastSqlca.Succeeded()) {
+  if (frame.LastSqlca().Succeeded()) {
     r.CheckFindings(c);
     frame.SetStep(step::kOk);
     return;
   }
-  if (c.lastSqlca.sqlcode != -805) {
+  if (frame.LastSqlca().sqlcode != -805) {
     if (c.sqlca && (c.sqlca->sqlcode == -84 || c.sqlca->sqlcode == -104)) frame.SetStep(step::kOk);
     return;
   }
@@ -91,7 +91,7 @@ void ConnectNew(CEntryFrame& frame, CDrdaConnection& c, std::int32_t handle, con
   frame.SetProgress(drdaerr::kBindReceiving);
   r.ReceiveBindReply(c);
   frame.SetProgress(0);
-  if (c.lastSqlca.Present() && c.lastSqlca.sqlcode < 0) return;
+  if (frame.LastSqlca().Present() && frame.LastSqlca().sqlcode < 0) return;
   frame.SetStep(step::kGrant);
   if (!IsHostName(a.collection.c_str()) || !IsHostName(a.package.c_str())) throw CDRDAException(drdaerr::kBadName);
   std::string grant = "GRANT EXECUTE ON PACKAGE " + a.collection + "." + a.package + " TO PUBLIC";

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "drda/TraceHooks.h"
 
 namespace drda {
 
@@ -35,14 +34,6 @@ bool CDrdaCursor::TakeBlocks(std::uint32_t target) {
 void CDrdaCursor::TakeDescriptor(CDdmReader descriptor) {
   queryOpen = 1;
   ApplyColumnFormats(columns, ParseQrydsc(descriptor, format, columns.size()));
-}
-
-RowScan CDrdaCursor::ScanRow(std::uint32_t position, std::uint32_t& next) {
-  RowScan scan = drda::ScanRow(columns, Data(), position, dataEnd, columnEnds, next);
-  if (scan == RowScan::Complete) {
-    if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(columns, columnEnds, Received().subspan(position));
-  }
-  return scan;
 }
 
 CDrdaConnection::CDrdaConnection(std::uint16_t providerKind) : CAppcConversation(providerKind) {}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "drda/AppcConversation.h"
 #include "drda/Fdoca.h"
 #include "drda/Sqlca.h"
+#include "drda/TraceHooks.h"
 
 namespace drda {
 
@@ -49,7 +49,13 @@ class CDrdaCursor : public CAppcBuffer {
   void TakeDescriptor(CDdmReader descriptor);
   // Walks the row that starts at `position` in the current run, filling the column ends (and
   // tracing the row when it is whole).
-  RowScan ScanRow(std::uint32_t position, std::uint32_t& next);
+  RowScan ScanRow(std::uint32_t position, std::uint32_t& next) {
+    RowScan scan = drda::ScanRow(columns, Data(), position, dataEnd, columnEnds, next);
+    if (scan == RowScan::Complete) {
+      if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(columns, columnEnds, Received().subspan(position));
+    }
+    return scan;
+  }
 };
 
 struct CServerAttributes {
@@ -103,9 +109,10 @@ class CDrdaConnection : public CAppcConversation {
   CServerAttributes server;
   std::unique_ptr<CReplyStatus> replyStatus;
   std::unique_ptr<CSqlca> sqlca;
-  // The last SQLCA that arrived whole during the current call: the entry point's frame hands it
-  // the process's last SQLCA when the call starts and takes it back when the call ends.
+  // The last SQLCA that arrived during the current call, when one has (the entry point's frame
+  // reads it through LastSqlca and takes it into the error state when the call ends).
   CSqlca lastSqlca;
+  bool lastSqlcaArrived = false;
   CReplyFindings findings;
 
  private:

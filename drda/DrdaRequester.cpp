@@ -214,6 +214,7 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
   }
   // An SQLCODE counts as soon as it has arrived, with or without its extension.
   c.lastSqlca = s;
+  c.lastSqlcaArrived = true;
   if (s.sqlcode < 0) c.findings.negativeSqlcode = true;
 }
 

@@ -15,7 +15,7 @@ void Drop(CDrdaConnection& c) {
   Requester().DropSqlca(c);
 }
 
-std::int32_t RowCountOfReply(const CDrdaConnection& c) { return c.lastSqlca.Present() ? c.lastSqlca.errd[2] : -1; }
+std::int32_t RowCountOfReply(const CSqlca& last) { return last.Present() ? last.errd[2] : -1; }
 
 // Releases the section taken for a statement when it is not kept.
 class CSectionGuard {
@@ -102,7 +102,7 @@ void PrepareStatement(CEntryFrame& frame, CDrdaConnection& c, const char* sql, s
     giveBack();
     throw;
   }
-  if (!c.lastSqlca.Succeeded()) {
+  if (!frame.LastSqlca().Succeeded()) {
     giveBack();
     return;
   }
@@ -118,7 +118,7 @@ void OpenQuery(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, Pa
   Drop(c);
   frame.SetStep(withParameters ? step::kSelectParamsReceive : step::kSelectReceive);
   ReceiveOpenReply(frame, c, section);
-  if (c.lastSqlca.Succeeded()) frame.SetStep(step::kOk);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
 void ExecuteStatement(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, bool autocommit,
@@ -129,9 +129,9 @@ void ExecuteStatement(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t sect
   Drop(c);
   frame.SetStep(withParameters ? step::kExecuteParamsReceive : step::kExecuteReceive);
   ReceiveOpenReply(frame, c, section);
-  if (c.lastSqlca.Succeeded()) {
+  if (frame.LastSqlca().Succeeded()) {
     frame.SetStep(step::kOk);
-    if (rowCount) *rowCount = RowCountOfReply(c);
+    if (rowCount) *rowCount = RowCountOfReply(frame.LastSqlca());
   }
 }
 
@@ -147,9 +147,9 @@ void ExecuteImmediate(CEntryFrame& frame, CDrdaConnection& c, const char* sql, b
   frame.SetStep(step::kExecDirectReceive);
   Requester().ReceiveExecImmediateReply(c, section);
   frame.SetProgress(0);
-  if (c.lastSqlca.Succeeded()) {
+  if (frame.LastSqlca().Succeeded()) {
     frame.SetStep(step::kOk);
-    if (rowCount) *rowCount = RowCountOfReply(c);
+    if (rowCount) *rowCount = RowCountOfReply(frame.LastSqlca());
   }
 }
 
@@ -277,7 +277,7 @@ void CommitWork(CEntryFrame& frame, CDrdaConnection& c) {
   frame.SetStep(step::kCommitReceive);
   Requester().ReceiveCommitReply(c);
   frame.SetProgress(0);
-  if (c.lastSqlca.Succeeded()) frame.SetStep(step::kOk);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
 void RollbackWork(CEntryFrame& frame, CDrdaConnection& c) {
@@ -287,7 +287,7 @@ void RollbackWork(CEntryFrame& frame, CDrdaConnection& c) {
   frame.SetStep(step::kRollbackReceive);
   Requester().ReceiveRollbackReply(c);
   frame.SetProgress(0);
-  if (c.lastSqlca.Succeeded()) frame.SetStep(step::kOk);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
 }  // namespace drda

@@ -11,16 +11,19 @@ CErrorState& TheErrorState() {
   return state;
 }
 
+// What calls that leave the error state untouched record: never read.
+CErrorState& DiscardedState() {
+  static CErrorState state;
+  return state;
+}
+
 }  // namespace
 
 const CErrorState& ProcessErrorState() { return TheErrorState(); }
 
-CEntryFrame::CEntryFrame(const CEntryRules& rules)
-    : rules_(rules), state_(rules.state == ErrorStateUse::Untouched ? &scratch_ : &TheErrorState()) {
-  if (rules_.state == ErrorStateUse::Reset) state_->Reset();
+CErrorState* CEntryFrame::StateFor(ErrorStateUse use) {
+  return use == ErrorStateUse::Untouched ? &DiscardedState() : &TheErrorState();
 }
-
-CEntryFrame::~CEntryFrame() { Detach(); }
 
 CDrdaConnection* CEntryFrame::Enter(std::int32_t handle, std::uint32_t section) {
   SetStep(step::kLookUpHandle);
@@ -46,20 +49,7 @@ CDrdaConnection* CEntryFrame::Enter(std::int32_t handle, std::uint32_t section) 
 
 void CEntryFrame::Reset() {
   state_->Reset();
-  if (attached_) attached_->lastSqlca.Reset();
-}
-
-void CEntryFrame::Attach(CDrdaConnection& connection) {
-  Detach();
-  attached_ = &connection;
-  SetProviderKind(connection.ProviderKind());
-  connection.lastSqlca = state_->Values().lastSqlca;
-}
-
-void CEntryFrame::Detach() {
-  if (!attached_) return;
-  state_->Values().lastSqlca = attached_->lastSqlca;
-  attached_ = nullptr;
+  if (attached_) attached_->lastSqlcaArrived = false;
 }
 
 void CEntryFrame::Record(const CAPPCException& x, CDrdaConnection* drainFrom) {

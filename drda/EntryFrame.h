@@ -15,7 +15,7 @@
 
 namespace drda {
 
-enum class ErrorStateUse {
+enum class ErrorStateUse : std::uint8_t {
   Reset,      // the call starts with a fresh error state (all but the three below and DRDA_Fetch)
   Keep,       // the state of the previous call goes on (DRDA_Fetch)
   Untouched,  // neither reset nor written (DRDA_ErrorMsg, DRDA_OSVersion, DRDA_EbcdicToAnsi)
@@ -30,9 +30,11 @@ struct CEntryRules {
 
 class CEntryFrame {
  public:
-  explicit CEntryFrame(const CEntryRules& rules);
-  // Ends the call: the attached connection hands back its last SQLCA.
-  ~CEntryFrame();
+  explicit CEntryFrame(CEntryRules rules) : rules_(rules), state_(StateFor(rules.state)) {
+    if (rules.state == ErrorStateUse::Reset) state_->Reset();
+  }
+  // Ends the call: the last SQLCA that arrived on the attached connection goes into the state.
+  ~CEntryFrame() { Detach(); }
   CEntryFrame(const CEntryFrame&) = delete;
   CEntryFrame& operator=(const CEntryFrame&) = delete;
 
@@ -50,10 +52,25 @@ class CEntryFrame {
 
   // Starts the call's record anew (DRDA_Connect before it binds the package).
   void Reset();
-  // The connection whose replies the call reads: its provider kind is recorded, and its last
-  // SQLCA of the call starts from the error state's and goes back to it when the call ends.
-  void Attach(CDrdaConnection& connection);
-  void Detach();
+  // The connection whose replies the call reads: its provider kind is recorded, and the last
+  // SQLCA that arrives on it goes into the error state when the call ends.
+  void Attach(CDrdaConnection& connection) {
+    Detach();
+    attached_ = &connection;
+    SetProviderKind(connection.ProviderKind());
+    connection.lastSqlcaArrived = false;
+  }
+  void Detach() {
+    if (!attached_) return;
+    if (attached_->lastSqlcaArrived) state_->Values().lastSqlca = attached_->lastSqlca;
+    attached_->lastSqlcaArrived = false;
+    attached_ = nullptr;
+  }
+  // The last SQLCA of the call: the latest to arrive on the attached connection, else the error
+  // state's (none after a reset).
+  const CSqlca& LastSqlca() const {
+    return attached_ && attached_->lastSqlcaArrived ? attached_->lastSqlca : state_->Values().lastSqlca;
+  }
 
   // Runs work, recording what it throws. After a partner's program error the reply it still
   // sends is read from `drainFrom`, so that the conversation stays in step and its SQLCA
@@ -73,13 +90,14 @@ class CEntryFrame {
   }
 
  private:
+  // The process's error state; for an Untouched call, one whose record nobody reads.
+  static CErrorState* StateFor(ErrorStateUse use);
   void Record(const CAPPCException& x, CDrdaConnection* drainFrom);
   void Record(const CDRDAException& x);
   void RecordNoMemory();
 
   CEntryRules rules_;
   CErrorState* state_;
-  CErrorState scratch_;  // what an Untouched call records, thrown away
   CDrdaConnection* attached_ = nullptr;
 };
 
@@ -89,7 +107,7 @@ const CErrorState& ProcessErrorState();
 // An entry point that takes a connection handle: work(frame, connection) runs when the handle
 // is known and the section usable.
 template <class Work>
-std::uint16_t RunOnConnection(std::int32_t handle, std::uint32_t section, const CEntryRules& rules, Work&& work) {
+std::uint16_t RunOnConnection(std::int32_t handle, std::uint32_t section, CEntryRules rules, Work&& work) {
   CEntryFrame frame(rules);
   if (CDrdaConnection* c = frame.Enter(handle, section)) frame.Guard(c, [&] { work(frame, *c); });
   return frame.ReturnCode();
@@ -97,7 +115,7 @@ std::uint16_t RunOnConnection(std::int32_t handle, std::uint32_t section, const 
 
 // An entry point without a connection handle: work(frame).
 template <class Work>
-std::uint16_t RunEntry(const CEntryRules& rules, Work&& work) {
+std::uint16_t RunEntry(CEntryRules rules, Work&& work) {
   CEntryFrame frame(rules);
   frame.Guard(nullptr, [&] { work(frame); });
   return frame.ReturnCode();

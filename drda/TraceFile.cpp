@@ -10,6 +10,7 @@
 
 #include "drda/AppcConversation.h"
 #include "platform/AsciiText.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 namespace {
@@ -203,7 +204,7 @@ void CTraceFile::WriteEbcdicData(CAppcConversation* conversation, std::string_vi
     EndLine();
     return;
   }
-  if (withLength && bytes.size() >= 2) Write("GDS Len:  " + std::to_string(bytes[0] << 8 | bytes[1]));
+  if (withLength && bytes.size() >= 2) Write("GDS Len:  " + std::to_string(platform::LoadBigEndian16(bytes.data())));
   if (!text.empty()) {
     BeginContinuation();
     unsigned column = tracefmt::kLabelWidth;
