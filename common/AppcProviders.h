@@ -227,7 +227,7 @@ struct WinCsvConvert {
   std::uint16_t sourceCodePage;  // 12
   std::uint16_t targetCodePage;  // 14
   std::uint8_t* table;           // native pointer: the 256 bytes to fill
-  std::uint8_t unmappedCharacters;  // what a character without a counterpart becomes: kUnmappedToSubstitute
+  std::uint8_t unmappedCharacters;   // what a character without a counterpart becomes: kUnmappedToSubstitute
   std::uint8_t substituteCharacter;  // the character it then becomes: kSubstituteCharacter
 };
 static_assert(offsetof(WinCsvConvert, sourceCodePage) == 12);

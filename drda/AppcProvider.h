@@ -34,9 +34,9 @@ struct CAllocateRequest {
 
 // One receive of a reply.
 struct CReceiveRequest {
-  bool fill = true;                // logical records rather than buffers
-  bool untilSend = true;           // the reply ends when the partner turns the conversation
-  std::span<std::uint8_t> area;    // where the data goes; its size is the maximum length
+  bool fill = true;                                    // logical records rather than buffers
+  bool untilSend = true;                               // the reply ends when the partner turns the conversation
+  std::span<std::uint8_t> area;                        // where the data goes; its size is the maximum length
   std::chrono::steady_clock::time_point lastProgress;  // when data last arrived
 };
 

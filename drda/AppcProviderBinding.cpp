@@ -91,8 +91,10 @@ void LoadWinAppcProvider() {
   CAppcProviders& p = AppcProviders();
   if (!p.winAppc) p.winAppc = platform::CLibrary::Load(names::kWinAppcLibrary, Anchor());
   if (!p.winCsv) p.winCsv = platform::CLibrary::Load(names::kWinCsvLibrary, Anchor());
-  if (p.winAppc && p.winCsv) BindWinAppc(p.winAppc, p.winCsv, p.win);
-  else p.win = CWinAppcEntries{};
+  if (p.winAppc && p.winCsv)
+    BindWinAppc(p.winAppc, p.winCsv, p.win);
+  else
+    p.win = CWinAppcEntries{};
 }
 
 void UnloadEhnAppcProvider() {

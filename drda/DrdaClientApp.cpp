@@ -82,8 +82,9 @@ CDrdaConnection* CDrdaClientApp::FindConnection(std::int32_t handle) {
 // names them in upper case shares; every other argument must be the same as it was given.
 static bool Shares(const CConnectArguments& stored, const CConnectArguments& a) {
   return a.providerKind == stored.providerKind && a.location == platform::AsciiUpperCopy(stored.location) &&
-         a.collection == platform::AsciiUpperCopy(stored.collection) && a.package == platform::AsciiUpperCopy(stored.package) &&
-         a.userId == platform::AsciiUpperCopy(stored.userId) && a.password == platform::AsciiUpperCopy(stored.password) && a.luAlias == stored.luAlias &&
+         a.collection == platform::AsciiUpperCopy(stored.collection) &&
+         a.package == platform::AsciiUpperCopy(stored.package) && a.userId == platform::AsciiUpperCopy(stored.userId) &&
+         a.password == platform::AsciiUpperCopy(stored.password) && a.luAlias == stored.luAlias &&
          a.rdbName == stored.rdbName && a.mode == stored.mode && a.typdefnam == stored.typdefnam &&
          a.ccsid == stored.ccsid && a.isolation == stored.isolation && a.queryBlockSize == stored.queryBlockSize &&
          a.allowUpdate == stored.allowUpdate;
@@ -107,9 +108,8 @@ CDrdaConnection* CDrdaClientApp::FindConnectionByLocation(const char* location) 
   return nullptr;
 }
 
-CDrdaConnection* CDrdaClientApp::CreateConnection(CEntryFrame& frame, const CConnectArguments& a,
-                                                  std::uint8_t security, const std::uint8_t session[8],
-                                                  std::int32_t* handle) {
+CDrdaConnection* CDrdaClientApp::CreateConnection(CEntryFrame& frame, const CConnectArguments& a, std::uint8_t security,
+                                                  const std::uint8_t session[8], std::int32_t* handle) {
   try {
     frame.SetProgress(drdaerr::kCreatingConnection);
     auto c = std::make_unique<CDrdaConnection>(a.providerKind);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace drda {
 
 void CDrdaCursor::ResetQuery() {

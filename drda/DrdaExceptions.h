@@ -88,7 +88,7 @@ inline constexpr std::uint16_t kBadParameter = 0x2026;       // a ParameterEntry
 inline constexpr std::uint16_t kBadName = 0x2027;            // a collection or package that is no host name
 inline constexpr std::uint16_t kHandleInUse = 0x2028;        // the provider reused a registered conversation id
 inline constexpr std::uint16_t kTooManySections = 0x2029;
-inline constexpr std::uint16_t kRowWithoutBytes = 0x202A;    // rows described so that they take no bytes
+inline constexpr std::uint16_t kRowWithoutBytes = 0x202A;  // rows described so that they take no bytes
 }  // namespace drdaerr
 
 }  // namespace drda

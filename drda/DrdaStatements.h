@@ -18,8 +18,7 @@ void OpenQuery(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, Pa
                std::int32_t count, bool withParameters);
 void ExecuteStatement(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, bool autocommit,
                       std::int32_t* rowCount, ParameterEntry* parameters, std::int32_t count, bool withParameters);
-void ExecuteImmediate(CEntryFrame& frame, CDrdaConnection& c, const char* sql, bool autocommit,
-                      std::int32_t* rowCount);
+void ExecuteImmediate(CEntryFrame& frame, CDrdaConnection& c, const char* sql, bool autocommit, std::int32_t* rowCount);
 // DRDA_ExecDirect's whole call, its frame included: the connect's GRANT runs it too.
 std::uint16_t ExecuteImmediateCall(std::int32_t handle, const char* sql, bool autocommit, std::int32_t* rowCount);
 void FetchRow(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, char** row, std::uint16_t** columnEnds);

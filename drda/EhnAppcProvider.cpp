@@ -106,8 +106,8 @@ CReceivedPiece CEhnAppcProvider::Receive(const CReceiveRequest& r) {
   std::uint16_t state = QueryConvState();
   if (state == appc::kStateInvalid) {
     if (CAppcTrace* t = AppcTrace()) t->TraceReceive(ownerWindow_, conversationId_, fill, maxLength);
-    rc = e.receiveAndWait(ownerWindow_, conversationId_, fill, maxLength, data, &whatReceived_,
-                          &requestToSendReceived_, &receivedLength_);
+    rc = e.receiveAndWait(ownerWindow_, conversationId_, fill, maxLength, data, &whatReceived_, &requestToSendReceived_,
+                          &receivedLength_);
     received = true;
   } else {
     rc = PrepareToReceive(state);

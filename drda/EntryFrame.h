@@ -85,8 +85,7 @@ class CEntryFrame {
       Record(x);
     } catch (const std::bad_alloc&) {
       RecordNoMemory();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 
  private:

@@ -58,7 +58,8 @@ std::optional<std::string> CAppcConfig::FindSystem(std::string_view name) const 
 bool CAppcConfig::KnowsLuAlias(std::string_view alias) const {
   alias = platform::Trim(alias);
   if (alias.empty()) return true;
-  return std::any_of(luAliases.begin(), luAliases.end(), [&](const std::string& a) { return platform::EqualIgnoringCase(a, alias); });
+  return std::any_of(luAliases.begin(), luAliases.end(),
+                     [&](const std::string& a) { return platform::EqualIgnoringCase(a, alias); });
 }
 
 std::optional<CEndpoint> ParseEndpoint(std::string_view text, bool allowNonLoopback, std::string* error) {

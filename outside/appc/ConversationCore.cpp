@@ -101,8 +101,9 @@ bool CConversationCore::Pump(std::chrono::milliseconds wait) {
   // running conversation) neither count as the partner's progress nor extend the wait.
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    const auto left = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                  deadline - std::chrono::steady_clock::now()));
+    const auto left =
+        std::max(std::chrono::milliseconds(0),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     bool timedOut = false;
     auto frame = channel_->Receive(left, &timedOut);
     if (!frame) {

@@ -73,11 +73,11 @@ void Translate(const std::uint8_t* table, const void* source, void* destination,
 DV_EXPORT_C void AppcStandInSetInProcessHost(IInProcessHost* host) { InProcessHost() = host; }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_ExtendedAllocate(AppcWindow, std::uint16_t bufferLength,
-                                                 std::uint8_t conversationType, std::uint8_t syncLevel,
-                                                 const char* location, const char* tpName, const char* mode,
-                                                 std::uint8_t security, const char* userId,
-                                                 const char* password, std::uint16_t pipLength,
-                                                 const void* pipData, std::uint32_t* conversationId) {
+                                                   std::uint8_t conversationType, std::uint8_t syncLevel,
+                                                   const char* location, const char* tpName, const char* mode,
+                                                   std::uint8_t security, const char* userId, const char* password,
+                                                   std::uint16_t pipLength, const void* pipData,
+                                                   std::uint32_t* conversationId) {
   (void)bufferLength;
   if (!conversationId || !location || !tpName) return appc::kRcInvalidVerb;
   *conversationId = appc::kNoConversation;
@@ -109,14 +109,14 @@ DV_EXPORT_C std::uint16_t EHNAPPC_ExtendedAllocate(AppcWindow, std::uint16_t buf
 }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_Allocate(AppcWindow owner, std::uint16_t bufferLength, std::uint8_t conversationType,
-                                         std::uint8_t syncLevel, const char* location, const char* tpName,
-                                         const char* mode, std::uint32_t* conversationId) {
+                                           std::uint8_t syncLevel, const char* location, const char* tpName,
+                                           const char* mode, std::uint32_t* conversationId) {
   return EHNAPPC_ExtendedAllocate(owner, bufferLength, conversationType, syncLevel, location, tpName, mode, 0,
                                   nullptr, nullptr, 0, nullptr, conversationId);
 }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_SendData(AppcWindow, std::uint32_t id, std::uint16_t length, const void* data,
-                                         std::uint8_t* rts) {
+                                           std::uint8_t* rts) {
   std::lock_guard lock(Conversations().Lock());
   if (rts) *rts = 0;
   CConversationCore* c = Conversations().Find(id);
@@ -126,14 +126,14 @@ DV_EXPORT_C std::uint16_t EHNAPPC_SendData(AppcWindow, std::uint32_t id, std::ui
 }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_ReceiveAndWait(AppcWindow, std::uint32_t id, std::uint8_t fill,
-                                               std::uint16_t maxLength, void* data, std::uint8_t* what,
-                                               std::uint8_t* rts, std::uint16_t* length) {
+                                                 std::uint16_t maxLength, void* data, std::uint8_t* what,
+                                                 std::uint8_t* rts, std::uint16_t* length) {
   return Receive(id, true, fill, maxLength, data, what, rts, length);
 }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_ReceiveImmediate(AppcWindow, std::uint32_t id, std::uint8_t fill,
-                                                 std::uint16_t maxLength, void* data, std::uint8_t* what,
-                                                 std::uint8_t* rts, std::uint16_t* length) {
+                                                   std::uint16_t maxLength, void* data, std::uint8_t* what,
+                                                   std::uint8_t* rts, std::uint16_t* length) {
   return Receive(id, false, fill, maxLength, data, what, rts, length);
 }
 
@@ -194,7 +194,7 @@ DV_EXPORT_C std::uint16_t EHNAPPC_RemoteProgramStart(AppcWindow, const char*, co
 DV_EXPORT_C std::uint16_t EHNAPPC_IsRouterLoaded(void) { return 1; }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_t* count,
-                                             char (*names)[appc::kSystemNameSize]) {
+                                               char (*names)[appc::kSystemNameSize]) {
   if (!count || !names) return appc::kRcInvalidVerb;
   CAppcConfig config = CAppcConfig::Load();
   std::uint16_t n = 0;
@@ -209,7 +209,7 @@ DV_EXPORT_C std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_
 }
 
 DV_EXPORT_C std::uint16_t EHNAPPC_QueryFullSystems(std::uint16_t first, std::uint16_t* count,
-                                                 char (*names)[appc::kSystemNameSize]) {
+                                                   char (*names)[appc::kSystemNameSize]) {
   return EHNAPPC_QuerySystems(first, count, names);
 }
 
@@ -253,7 +253,7 @@ DV_EXPORT_C std::uint16_t EHNDT_ASCIIToEBCDIC(AppcWindow, const void* source, vo
 }
 
 DV_EXPORT_C std::uint16_t EHNDT_EBCDICToANSI(AppcWindow owner, const void* source, void* destination,
-                                           std::uint16_t length) {
+                                             std::uint16_t length) {
   std::uint16_t rc = EHNDT_EBCDICToASCII(owner, source, destination, length);
   if (rc == appc::kRcOk && length > 0)
     platform::OemToAnsi(std::span<char>(static_cast<char*>(destination), length));
@@ -261,7 +261,7 @@ DV_EXPORT_C std::uint16_t EHNDT_EBCDICToANSI(AppcWindow owner, const void* sourc
 }
 
 DV_EXPORT_C std::uint16_t EHNDT_ANSIToEBCDIC(AppcWindow owner, const void* source, void* destination,
-                                           std::uint16_t length) {
+                                             std::uint16_t length) {
   if (length > 0 && (!source || !destination)) return appc::kRcInvalidVerb;
   std::string oem(static_cast<const char*>(source), length);
   platform::AnsiToOem(std::span<char>(oem.data(), oem.size()));

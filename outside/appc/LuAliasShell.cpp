@@ -53,7 +53,7 @@ void CopyCodes(WinAppcVerbResults& r, const Block& b) {
 }  // namespace
 
 DV_EXPORT_C int FindLuAliasSession(std::uint16_t, std::uint32_t processId, const char* luAlias,
-                                 std::uint8_t session[8]) {
+                                   std::uint8_t session[8]) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   auto it = s.sessions.find({processId, Key(luAlias)});
@@ -64,7 +64,7 @@ DV_EXPORT_C int FindLuAliasSession(std::uint16_t, std::uint32_t processId, const
 }
 
 DV_EXPORT_C std::uint16_t AllocateLuAliasSession(std::uint32_t processId, const char* luAlias,
-                                               std::uint8_t session[8]) {
+                                                 std::uint8_t session[8]) {
   std::string alias = Key(luAlias);
   if (!appcstandin::CAppcConfig::Load().KnowsLuAlias(alias)) return appc::kLuAliasNotFound;
   auto& s = State();

@@ -35,6 +35,7 @@ DV_EXPORT_C int WinCSVCleanup(void) { return 1; }
 DV_EXPORT_C int GetCsvReturnCode(void* verbBlock, std::uint32_t bufferLength, char* buffer) {
   if (!verbBlock || !buffer || bufferLength == 0) return 0;
   auto* b = static_cast<const WinCsvConvert*>(verbBlock);
-  int n = std::snprintf(buffer, bufferLength, "primary 0x%04X", static_cast<unsigned>(platform::LoadBigEndian16(b->primaryRc)));
+  int n = std::snprintf(buffer, bufferLength, "primary 0x%04X",
+                        static_cast<unsigned>(platform::LoadBigEndian16(b->primaryRc)));
   return n < 0 ? 0 : n;
 }

@@ -119,6 +119,12 @@ struct CEhnAppc {
   std::uint16_t Allocate(const char* location, std::uint32_t* id) {
     return allocate(nullptr, 512, 0, 0, location, "\x07\xF6\xC4\xC2", "QPCSUPP", 2, "USER1", "SECRET", 0, nullptr, id);
   }
+  // A conversation that has sent one byte, to be answered.
+  void AllocateAndSendOneByte(const char* location, std::uint32_t* id) {
+    ASSERT_EQ(Allocate(location, id), 0);
+    std::uint8_t b = 1;
+    ASSERT_EQ(send(nullptr, *id, 1, &b, nullptr), 0);
+  }
   // Receives until the turn; returns the bytes, or the failing code in *rc.
   std::vector<std::uint8_t> ReceiveAll(std::uint32_t id, std::uint16_t maxLength, std::uint16_t* rc,
                                        std::vector<std::uint8_t>* whats = nullptr) {
@@ -240,9 +246,7 @@ TEST(StandInTest, FaultsFromTheHost) {
     Configure(host.Port(), {{"ReceiveTimeoutMs", "200"}});
     CEhnAppc e("M32APPC.DLL");
     std::uint32_t id = 0;
-    ASSERT_EQ(e.Allocate("HOSTA", &id), 0);
-    std::uint8_t b = 1;
-    ASSERT_EQ(e.send(nullptr, id, 1, &b, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(e.AllocateAndSendOneByte("HOSTA", &id));
     std::uint16_t rc = 0;
     auto got = e.ReceiveAll(id, 512, &rc);
     switch (fault) {
@@ -293,9 +297,7 @@ TEST(StandInTest, FramesThatMoveNothingDoNotHoldAReceive) {
     Configure(host.Port(), {{"ReceiveTimeoutMs", "200"}});
     CEhnAppc e("M32APPC.DLL");
     std::uint32_t id = 0;
-    ASSERT_EQ(e.Allocate("HOSTA", &id), 0);
-    std::uint8_t b = 1;
-    ASSERT_EQ(e.send(nullptr, id, 1, &b, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(e.AllocateAndSendOneByte("HOSTA", &id));
     const auto start = std::chrono::steady_clock::now();
     std::uint16_t rc = 0;
     if (blocking) {
