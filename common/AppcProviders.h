@@ -102,9 +102,8 @@ inline constexpr std::uint8_t kSecurityNone = 0;
 inline constexpr std::uint8_t kSecuritySame = 1;
 inline constexpr std::uint8_t kSecurityProgram = 2;
 
-// DEALLOCATE types (both interfaces): 0 and 1 end the conversation normally, 2 abnormally.
-inline constexpr std::uint8_t kDeallocateFlush = 0;
-inline constexpr std::uint8_t kDeallocateSyncLevel = 1;
+// The DEALLOCATE type that ends a conversation abnormally (both interfaces; 0 and 1 end it
+// normally), the one the DRDA library ends its conversations with.
 inline constexpr std::uint8_t kDeallocateAbend = 2;
 
 // The APPC.INI keys of section [Options] that the stand-ins read (section and file names are

@@ -126,12 +126,12 @@ bool CConversationCore::Pump(std::chrono::milliseconds wait) {
         turnPending_ = true;
         return true;
       case appcwire::FrameType::Deallocate: {
-        std::uint8_t type = 2;
+        std::uint8_t type = appc::kDeallocateAbend;
         try {
           type = appcwire::DecodeDeallocate(*frame).type;
         } catch (const appcwire::CWireError&) {
         }
-        pendingEvent_ = type == 2 ? outcome::kDeallocAbend : outcome::kDeallocNormal;
+        pendingEvent_ = type == appc::kDeallocateAbend ? outcome::kDeallocAbend : outcome::kDeallocNormal;
         endWithEvent_ = true;
         return true;
       }
