@@ -90,6 +90,22 @@ inline constexpr std::uint16_t kWhatSend = 0x0001;
 inline constexpr std::uint16_t kWhatDataCompleteWa = 0x0200;
 inline constexpr std::uint16_t kWhatDataIncompleteWa = 0x0400;
 
+// The CONVERT block's direction, and what the library asks for characters without a counterpart.
+inline constexpr std::uint8_t kConvertOemToCcsid = 0;
+inline constexpr std::uint8_t kConvertCcsidToOem = 1;
+inline constexpr std::uint8_t kUnmappedToSubstitute = 0;
+inline constexpr std::uint8_t kSubstituteCharacter = 0x28;
+
+// Conversation security of ALLOCATE (both interfaces): none, the same user as the session's,
+// or the program's own user id and password.
+inline constexpr std::uint8_t kSecurityNone = 0;
+inline constexpr std::uint8_t kSecuritySame = 1;
+inline constexpr std::uint8_t kSecurityProgram = 2;
+
+// The DEALLOCATE type that ends a conversation abnormally (both interfaces; 0 and 1 end it
+// normally), the one the DRDA library ends its conversations with.
+inline constexpr std::uint8_t kDeallocateAbend = 2;
+
 // The APPC.INI keys of section [Options] that the stand-ins read (section and file names are
 // in common/Names.h).
 inline constexpr const char* kOptReceiveTimeoutMs = "ReceiveTimeoutMs";  // default 30000
@@ -102,22 +118,6 @@ inline constexpr const char* kOptLuAliasWindow = "LuAliasWindow";  // default 1
 
 // The [Systems] value that routes a conversation to the in-process partner of a test.
 inline constexpr const char* kInProcessEndpoint = "inprocess";
-
-// Big-endian helpers for the code fields of the blocks.
-inline std::uint16_t ReadBe16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-inline std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-inline void WriteBe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-}
-inline void WriteBe32(std::uint8_t* p, std::uint32_t v) {
-  WriteBe16(p, static_cast<std::uint16_t>(v >> 16));
-  WriteBe16(p + 2, static_cast<std::uint16_t>(v));
-}
 
 }  // namespace appc
 
@@ -219,15 +219,15 @@ static_assert(offsetof(WinAppcDeallocate, deallocType) == 25);
 // WinCSV CONVERT block: builds one 256-byte translation table between two code pages.
 struct WinCsvConvert {
   std::uint16_t opcode;          // 0   kOpConvert
-  std::uint8_t direction;        // 2   0 OEM code page to CCSID, 1 CCSID to OEM code page
+  std::uint8_t direction;        // 2   kConvertOemToCcsid or kConvertCcsidToOem
   std::uint8_t reserved3;
   std::uint8_t primaryRc[2];     // 4   out, most significant byte first; 0 = table filled
   std::uint8_t reserved6[6];
   std::uint16_t sourceCodePage;  // 12
   std::uint16_t targetCodePage;  // 14
   std::uint8_t* table;           // native pointer: the 256 bytes to fill
-  std::uint8_t byte20;           // 0
-  std::uint8_t byte21;           // 0x28
+  std::uint8_t unmappedCharacters;   // what a character without a counterpart becomes: kUnmappedToSubstitute
+  std::uint8_t substituteCharacter;  // the character it then becomes: kSubstituteCharacter
 };
 static_assert(offsetof(WinCsvConvert, sourceCodePage) == 12);
 

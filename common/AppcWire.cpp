@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+#include "platform/ByteReader.h"
+
 namespace appcwire {
 namespace {
 
@@ -14,12 +17,14 @@ class CWriter {
  public:
   void U8(std::uint8_t v) { out_.push_back(v); }
   void U16(std::uint16_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    out_.push_back(static_cast<std::uint8_t>(v));
+    std::uint8_t b[2];
+    platform::StoreBigEndian16(b, v);
+    out_.insert(out_.end(), b, b + 2);
   }
   void U32(std::uint32_t v) {
-    U16(static_cast<std::uint16_t>(v >> 16));
-    U16(static_cast<std::uint16_t>(v));
+    std::uint8_t b[4];
+    platform::StoreBigEndian32(b, v);
+    out_.insert(out_.end(), b, b + 4);
   }
   void Bytes(std::span<const std::uint8_t> b) {
     if (b.size() > 0xFFFF) throw CWireError("field longer than 65535 bytes");
@@ -35,46 +40,25 @@ class CWriter {
   std::vector<std::uint8_t> out_;
 };
 
-class CReader {
- public:
-  explicit CReader(std::span<const std::uint8_t> in) : in_(in) {}
-  std::uint8_t U8() {
-    Need(1);
-    return in_[pos_++];
-  }
-  std::uint16_t U16() {
-    Need(2);
-    std::uint16_t v = static_cast<std::uint16_t>(in_[pos_] << 8 | in_[pos_ + 1]);
-    pos_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    std::uint32_t hi = U16();
-    return hi << 16 | U16();
-  }
-  std::vector<std::uint8_t> Bytes() {
-    std::size_t n = U16();
-    Need(n);
-    std::vector<std::uint8_t> v(in_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                in_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
-    pos_ += n;
-    return v;
-  }
-  std::string Text() {
-    auto b = Bytes();
-    return std::string(b.begin(), b.end());
-  }
-  void End() const {
-    if (pos_ != in_.size()) throw CWireError("trailing bytes in frame");
-  }
-
- private:
-  void Need(std::size_t n) const {
-    if (in_.size() - pos_ < n) throw CWireError("frame payload too short");
-  }
-  std::span<const std::uint8_t> in_;
-  std::size_t pos_ = 0;
+// A payload too short for what it says it holds is a broken frame.
+struct CWireOverrun {
+  [[noreturn]] static void Raise() { throw CWireError("frame payload too short"); }
 };
+
+using CPayload = platform::CByteReader<CWireOverrun>;
+
+// Byte strings and texts travel with a 2-byte length.
+std::vector<std::uint8_t> LengthBytes(CPayload& r) {
+  auto b = r.Bytes(r.BE16());
+  return std::vector<std::uint8_t>(b.begin(), b.end());
+}
+std::string LengthText(CPayload& r) {
+  auto b = r.Bytes(r.BE16());
+  return std::string(b.begin(), b.end());
+}
+void ExpectEnd(const CPayload& r) {
+  if (!r.AtEnd()) throw CWireError("trailing bytes in frame");
+}
 
 void Expect(const Frame& f, FrameType t) {
   if (f.type != t)
@@ -114,10 +98,7 @@ std::vector<std::uint8_t> EncodeFrame(const Frame& frame) {
   out[1] = kMagic1;
   out[2] = static_cast<std::uint8_t>(frame.type);
   out[3] = frame.flags;
-  out[4] = static_cast<std::uint8_t>(n >> 24);
-  out[5] = static_cast<std::uint8_t>(n >> 16);
-  out[6] = static_cast<std::uint8_t>(n >> 8);
-  out[7] = static_cast<std::uint8_t>(n);
+  platform::StoreBigEndian32(out.data() + 4, n);
   if (n > 0) std::memcpy(out.data() + kHeaderSize, frame.payload.data(), n);
   return out;
 }
@@ -142,7 +123,7 @@ Frame MakeAllocate(const AllocateRequest& r) {
 
 AllocateRequest DecodeAllocate(const Frame& frame) {
   Expect(frame, FrameType::Allocate);
-  CReader r(frame.payload);
+  CPayload r(frame.payload);
   if (r.U8() != kProtocolVersion) throw CWireError("unsupported protocol version");
   AllocateRequest a;
   a.providerKind = r.U8();
@@ -152,14 +133,14 @@ AllocateRequest DecodeAllocate(const Frame& frame) {
   std::uint8_t enc = r.U8();
   if (enc > 1) throw CWireError("unknown text encoding");
   a.encoding = static_cast<TextEncoding>(enc);
-  a.location = r.Text();
-  a.tpName = r.Bytes();
-  a.mode = r.Text();
-  a.userId = r.Text();
-  a.password = r.Text();
-  a.luAlias = r.Text();
-  a.pip = r.Bytes();
-  r.End();
+  a.location = LengthText(r);
+  a.tpName = LengthBytes(r);
+  a.mode = LengthText(r);
+  a.userId = LengthText(r);
+  a.password = LengthText(r);
+  a.luAlias = LengthText(r);
+  a.pip = LengthBytes(r);
+  ExpectEnd(r);
   return a;
 }
 
@@ -173,12 +154,12 @@ Frame MakeAllocateReply(const AppcCodes& c, bool deferred) {
 
 AppcCodes DecodeAllocateReply(const Frame& frame) {
   Expect(frame, FrameType::AllocateReply);
-  CReader r(frame.payload);
+  CPayload r(frame.payload);
   AppcCodes c;
-  c.returnCode = r.U16();
-  c.primary = r.U16();
-  c.secondary = r.U32();
-  r.End();
+  c.returnCode = r.BE16();
+  c.primary = r.BE16();
+  c.secondary = r.BE32();
+  ExpectEnd(r);
   return c;
 }
 
@@ -192,10 +173,10 @@ Frame MakeDeallocate(const DeallocateNotice& n) { return Make(FrameType::Dealloc
 
 DeallocateNotice DecodeDeallocate(const Frame& frame) {
   Expect(frame, FrameType::Deallocate);
-  CReader r(frame.payload);
+  CPayload r(frame.payload);
   DeallocateNotice n;
   n.type = r.U8();
-  r.End();
+  ExpectEnd(r);
   return n;
 }
 
@@ -212,15 +193,15 @@ Frame MakeInject(const InjectRequest& request) {
 
 InjectRequest DecodeInject(const Frame& frame) {
   Expect(frame, FrameType::Inject);
-  CReader r(frame.payload);
+  CPayload r(frame.payload);
   InjectRequest i;
   std::uint8_t verb = r.U8();
   if (verb > 3) throw CWireError("unknown inject verb");
   i.verb = static_cast<InjectVerb>(verb);
-  i.codes.returnCode = r.U16();
-  i.codes.primary = r.U16();
-  i.codes.secondary = r.U32();
-  r.End();
+  i.codes.returnCode = r.BE16();
+  i.codes.primary = r.BE16();
+  i.codes.secondary = r.BE32();
+  ExpectEnd(r);
   return i;
 }
 
@@ -238,7 +219,7 @@ std::optional<Frame> CFrameParser::Next() {
   const std::uint8_t* h = buffer_.data() + start_;
   if (h[0] != kMagic0 || h[1] != kMagic1) throw CWireError("bad frame magic");
   if (!KnownType(h[2])) throw CWireError("unknown frame type");
-  std::uint32_t n = std::uint32_t(h[4]) << 24 | std::uint32_t(h[5]) << 16 | std::uint32_t(h[6]) << 8 | h[7];
+  std::uint32_t n = platform::LoadBigEndian32(h + 4);
   if (n > kMaxPayload) throw CWireError("frame payload too large");
   if (avail - kHeaderSize < n) return std::nullopt;
   Frame f;

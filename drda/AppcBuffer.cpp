@@ -5,6 +5,7 @@
 #include <new>
 
 #include "drda/DrdaExceptions.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 
@@ -38,15 +39,14 @@ void CAppcBuffer::PutByte(std::uint8_t v) {
 
 void CAppcBuffer::PutShort(std::uint16_t v) {
   if (block_.size() < std::size_t(write_) + 2) Grow(std::size_t(write_) + kGrowth);
-  block_[write_] = static_cast<std::uint8_t>(v >> 8);
-  block_[write_ + 1] = static_cast<std::uint8_t>(v);
+  platform::StoreBigEndian16(block_.data() + write_, v);
   write_ += 2;
   valid_ = write_;
 }
 
 void CAppcBuffer::PutLong(std::uint32_t v) {
   if (block_.size() < std::size_t(write_) + 4) Grow(std::size_t(write_) + kGrowth);
-  for (int i = 0; i < 4; ++i) block_[write_ + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  platform::StoreBigEndian32(block_.data() + write_, v);
   write_ += 4;
   valid_ = write_;
 }
@@ -79,9 +79,7 @@ std::uint32_t CAppcBuffer::BeginLength() {
 }
 
 void CAppcBuffer::EndLength(std::uint32_t position) {
-  std::uint32_t n = write_ - position;
-  block_[position] = static_cast<std::uint8_t>(n >> 8);
-  block_[position + 1] = static_cast<std::uint8_t>(n);
+  platform::StoreBigEndian16(block_.data() + position, static_cast<std::uint16_t>(write_ - position));
 }
 
 std::uint32_t CAppcBuffer::BeginLongLength() {
@@ -91,50 +89,7 @@ std::uint32_t CAppcBuffer::BeginLongLength() {
 }
 
 void CAppcBuffer::EndLongLength(std::uint32_t position) {
-  std::uint32_t n = write_ - position - 4;
-  for (int i = 0; i < 4; ++i) block_[position + i] = static_cast<std::uint8_t>(n >> (24 - 8 * i));
-}
-
-void CAppcBuffer::Need(std::size_t count) const {
-  std::size_t end = std::size_t(read_) + count;
-  if (end >= block_.size() || end > valid_) throw CAPPCException(appcerr::kNoMoreData, 0);
-}
-
-void CAppcBuffer::SeekTo(std::uint32_t position) {
-  if (position >= block_.size() || position > valid_) throw CAPPCException(appcerr::kNoMoreData, 0);
-  read_ = position;
-}
-
-std::uint8_t CAppcBuffer::GetByte() {
-  Need(1);
-  return block_[read_++];
-}
-
-std::uint16_t CAppcBuffer::GetShort() {
-  Need(2);
-  std::uint16_t v = static_cast<std::uint16_t>(block_[read_] << 8 | block_[read_ + 1]);
-  read_ += 2;
-  return v;
-}
-
-std::uint32_t CAppcBuffer::GetLong() {
-  Need(4);
-  const std::uint8_t* p = block_.data() + read_;
-  read_ += 4;
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-void CAppcBuffer::GetBytes(void* out, std::size_t count) {
-  if (count == 0) return;
-  Need(count);
-  if (out) std::memcpy(out, block_.data() + read_, count);
-  read_ += static_cast<std::uint32_t>(count);
-}
-
-void CAppcBuffer::Skip(std::size_t count) {
-  if (count == 0) return;
-  Need(count);
-  read_ += static_cast<std::uint32_t>(count);
+  platform::StoreBigEndian32(block_.data() + position, write_ - position - 4);
 }
 
 std::uint8_t* CAppcBuffer::ReceiveArea(std::uint32_t offset, std::uint32_t count) {

@@ -1,11 +1,12 @@
-// The send and receive buffer: a growable block with a write end for building requests and a
-// read position for parsing replies; numbers are big-endian. Reads are checked against the
-// valid data and raise CAPPCException 2049 beyond it; the last byte of the block is never
-// read, so receives always keep room behind the data.
+// The send and receive buffer: a growable block with a write end for building requests and the
+// valid length of what was written or received; numbers are written big-endian. Replies are read
+// through bounded readers over Received() (drda/DssFraming.h), never beyond the valid data.
+// Receives always keep room behind the data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace drda {
@@ -34,28 +35,13 @@ class CAppcBuffer {
   std::uint32_t BeginLongLength();
   void EndLongLength(std::uint32_t position);
 
-  // Reading from the read position.
-  void Rewind() { read_ = 0; }
-  void SeekTo(std::uint32_t position);
-  std::uint8_t GetByte();
-  std::uint16_t GetShort();
-  std::uint32_t GetLong();
-  void UnreadByte() {
-    if (read_ > 0) --read_;
-  }
-  void GetBytes(void* out, std::size_t count);
-  void Skip(std::size_t count);
-  // True while at least `size` more bytes of the structure that ends at `end` remain.
-  bool HasMore(std::uint32_t end, std::uint32_t size) const {
-    return static_cast<std::uint64_t>(end) >= static_cast<std::uint64_t>(read_) + size;
-  }
-
-  std::uint32_t ReadPosition() const { return read_; }
   std::uint32_t ValidLength() const { return valid_; }
   std::uint32_t WriteLength() const { return write_; }
   std::uint32_t BlockSize() const { return static_cast<std::uint32_t>(block_.size()); }
   std::uint8_t* Data() { return block_.data(); }
   const std::uint8_t* Data() const { return block_.data(); }
+  // The valid data: what was written or received.
+  std::span<const std::uint8_t> Received() const { return {block_.data(), valid_}; }
 
   // Receiving: room for `count` bytes at `offset` (grows the block, keeping one spare byte),
   // and the end of the received data.
@@ -64,12 +50,10 @@ class CAppcBuffer {
 
  private:
   void Grow(std::size_t size);
-  void Need(std::size_t count) const;
 
   std::vector<std::uint8_t> block_;
   std::uint32_t valid_ = 0;
   std::uint32_t write_ = 0;
-  std::uint32_t read_ = 0;
 };
 
 }  // namespace drda

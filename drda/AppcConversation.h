@@ -1,17 +1,19 @@
-// One APPC basic conversation with the host's DRDA server, over whichever provider kind the
-// connection names: kinds 1, 3, 4 through the EHNAPPC_ entry points, kind 2 through WinAPPC verb
-// blocks issued by VQALIA32. The conversation is also the buffer that holds the request being
-// built and the replies received, and it translates text between ANSI and the host's EBCDIC.
+// One APPC basic conversation with the host's DRDA server, through the provider family of the
+// connection's kind (drda/AppcProvider.h). The conversation is also the buffer that holds the
+// request being built and the replies received, and it translates text between ANSI and the
+// host's EBCDIC.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "common/AppcProviders.h"
 #include "drda/AppcBuffer.h"
+#include "drda/AppcProvider.h"
 #include "platform/CodePage.h"
 
 namespace drda {
@@ -19,7 +21,7 @@ namespace drda {
 class CAppcConversation : public CAppcBuffer {
  public:
   explicit CAppcConversation(std::uint16_t providerKind);
-  ~CAppcConversation() override = default;
+  ~CAppcConversation() override;
 
   // The window handed to the provider with every verb.
   virtual AppcWindow GetOwnerWindow() = 0;
@@ -35,7 +37,6 @@ class CAppcConversation : public CAppcBuffer {
   // logical records of at most maxLength bytes each, until the partner turns the conversation.
   void ReceiveAndWait(bool fill, std::uint16_t maxLength, bool untilSend, CAppcBuffer* target,
                       std::uint32_t startOffset);
-  std::uint16_t QueryConvState();
   void Deallocate(std::uint8_t type);
 
   // Text: EBCDIC <-> ANSI through the provider's tables and the OEM code page.
@@ -44,16 +45,14 @@ class CAppcConversation : public CAppcBuffer {
   void ToEbcdicInPlace(char* buffer, std::size_t length);
   void ToEbcdic(char* destination, const char* source, std::size_t length);  // OEM to EBCDIC
   std::string ToAnsiText(std::span<const std::uint8_t> ebcdic);
-  // Appends ANSI bytes translated to EBCDIC: the caller's bytes are translated in place.
-  void PutEbcdicBytes(char* data, std::size_t count);
   // Appends a copy of the text translated to EBCDIC (the text itself is left as it is), then
   // `padTo - size` EBCDIC blanks when the text is shorter.
   void PutEbcdicText(std::string_view text, std::size_t padTo = 0);
 
+  CAppcProvider& Provider() { return *provider_; }
+  const CAppcProvider& Provider() const { return *provider_; }
   std::uint16_t ProviderKind() const { return providerKind_; }
-  std::uint32_t ConversationId() const { return conversationId_; }
-  std::uint16_t PrimaryCode() const { return primary_; }
-  std::uint32_t SecondaryCode() const { return secondary_; }
+  std::uint32_t ConversationId() const { return provider_->ConversationId(); }
   std::uint16_t Ccsid() const { return ccsid_; }
   void SetCcsid(std::uint16_t ccsid) { ccsid_ = ccsid; }
   std::uint16_t BufferLength() const { return bufferLength_; }
@@ -69,21 +68,13 @@ class CAppcConversation : public CAppcBuffer {
   static void SetReceiveLimits(std::chrono::milliseconds idle, unsigned prepareAttempts);
 
  private:
-  void ReceiveEhnAppc(bool fill, std::uint16_t maxLength, std::uint8_t awaited, CAppcBuffer& target,
-                      std::uint32_t startOffset);
-  void ReceiveWinAppc(bool fill, std::uint16_t maxLength, bool untilSend, CAppcBuffer& target,
-                      std::uint32_t startOffset);
   void ResetAfterDeallocation();
-  // The tables of this conversation, fetched on first use.
-  const platform::ByteTable& EbcdicToAnsiTable();
-  const platform::ByteTable& AnsiToEbcdicTable();
-  const platform::ByteTable& OemToEbcdicTable();
+  // The tables of this conversation, fetched on first use; false when its provider has none.
   bool FetchTables();
 
   std::uint32_t processId_ = 0;
-  std::uint16_t primary_ = 0;
-  std::uint32_t secondary_ = 0;
   std::uint16_t providerKind_;
+  std::unique_ptr<CAppcProvider> provider_;
   std::uint16_t ccsid_ = 0;
   // Translation tables composed with the OEM <-> ANSI step, valid for one provider generation.
   bool haveTables_ = false;
@@ -93,16 +84,10 @@ class CAppcConversation : public CAppcBuffer {
   platform::ByteTable oemToEbcdic_{};
   std::string luAlias_;
   std::uint8_t sessionId_[8] = {};
-  AppcWindow ownerWindow_ = nullptr;
   std::uint16_t bufferLength_ = 0;
   std::uint8_t conversationType_ = 0;
   std::uint8_t syncLevel_ = 0;
   std::string location_, tpName_, mode_, userId_, password_;
-  std::uint32_t conversationId_ = appc::kNoConversation;
-  std::uint8_t whatReceived_ = 0;
-  WinAppcVerbResults winResults_{};
-  std::uint16_t receivedLength_ = 0;
-  std::uint8_t requestToSendReceived_ = 0;
 };
 
 }  // namespace drda

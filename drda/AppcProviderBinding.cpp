@@ -6,7 +6,7 @@
 namespace drda {
 namespace {
 
-const void* Anchor() { return reinterpret_cast<const void*>(&LoadAppcProvider); }
+const void* Anchor() { return reinterpret_cast<const void*>(&AppcProviders); }
 
 template <class T>
 void Bind(const platform::CLibrary& lib, T& entry, const char* name) {
@@ -69,29 +69,32 @@ CAppcProviders& AppcProviders() {
   return providers;
 }
 
-void LoadAppcProvider(std::uint16_t providerKind) {
+void LoadEhnAppcProvider(std::uint16_t providerKind) {
   CAppcProviders& p = AppcProviders();
-  if (providerKind == 1 || providerKind == 3 || providerKind == 4) {
-    if (!p.ehnAppc) {
-      if (providerKind == 3) {
-        p.ehnAppc = platform::CLibrary::Load(names::kPcSupportAppcLibrary, Anchor());
-      } else {
-        p.ehnAppc = platform::CLibrary::Load(names::kRouterLibrary, Anchor());
-        if (!p.ehnAppc) p.ehnAppc = platform::CLibrary::Load(names::kRouterLibrary, Anchor());
-      }
+  if (!p.ehnAppc) {
+    if (providerKind == 3) {
+      p.ehnAppc = platform::CLibrary::Load(names::kPcSupportAppcLibrary, Anchor());
+    } else {
+      p.ehnAppc = platform::CLibrary::Load(names::kRouterLibrary, Anchor());
+      if (!p.ehnAppc) p.ehnAppc = platform::CLibrary::Load(names::kRouterLibrary, Anchor());
     }
-    if (!p.ehnAppc) {
-      ShowMessageBox("Tried unsuccessfully to load EHNAPPC.DLL", "VQDRDA LIBRARY Error!");
-      p.ehn = CEhnAppcEntries{};
-      return;
-    }
-    BindEhnAppc(p.ehnAppc, p.ehn);
-  } else if (providerKind == 2) {
-    if (!p.winAppc) p.winAppc = platform::CLibrary::Load(names::kWinAppcLibrary, Anchor());
-    if (!p.winCsv) p.winCsv = platform::CLibrary::Load(names::kWinCsvLibrary, Anchor());
-    if (p.winAppc && p.winCsv) BindWinAppc(p.winAppc, p.winCsv, p.win);
-    else p.win = CWinAppcEntries{};
   }
+  if (!p.ehnAppc) {
+    ShowMessageBox("Tried unsuccessfully to load EHNAPPC.DLL", "VQDRDA LIBRARY Error!");
+    p.ehn = CEhnAppcEntries{};
+    return;
+  }
+  BindEhnAppc(p.ehnAppc, p.ehn);
+}
+
+void LoadWinAppcProvider() {
+  CAppcProviders& p = AppcProviders();
+  if (!p.winAppc) p.winAppc = platform::CLibrary::Load(names::kWinAppcLibrary, Anchor());
+  if (!p.winCsv) p.winCsv = platform::CLibrary::Load(names::kWinCsvLibrary, Anchor());
+  if (p.winAppc && p.winCsv)
+    BindWinAppc(p.winAppc, p.winCsv, p.win);
+  else
+    p.win = CWinAppcEntries{};
 }
 
 void UnloadEhnAppcProvider() {

@@ -71,9 +71,11 @@ struct CAppcProviders {
 
 CAppcProviders& AppcProviders();
 
-// Binds the libraries of a provider kind (at every allocation). A failure to load the
-// IBM-interface library shows the library's message box and leaves its entry points null.
-void LoadAppcProvider(std::uint16_t providerKind);
+// Binds the IBM-interface library (at every allocation): the one of the first of kinds 1, 3 and
+// 4 used. A failure to load it shows the library's message box and leaves its entry points null.
+void LoadEhnAppcProvider(std::uint16_t providerKind);
+// Binds WinAPPC and WinCSV (kind 2, at every allocation); null entry points when either is missing.
+void LoadWinAppcProvider();
 // Calls EHNAPPC_Cleanup when that library is loaded, frees every provider library.
 void UnloadAppcProviders();
 // The same for the IBM-interface library alone (the reload after "router not installed"), so

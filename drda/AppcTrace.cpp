@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "drda/AppcConversation.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 namespace {
@@ -490,7 +491,7 @@ void CAppcTrace::TraceVerbResult(int issued, const std::uint8_t primaryRc[2], co
     std::memcpy(&inProcessorOrder, primaryRc, 2);
     WriteLong("return (bool)", issued);
     WritePrimaryRc("primary_rc", inProcessorOrder);
-    WriteLong("secondary_rc", static_cast<std::int32_t>(appc::ReadBe32(secondaryRc)));
+    WriteLong("secondary_rc", static_cast<std::int32_t>(platform::LoadBigEndian32(secondaryRc)));
   } catch (...) {
   }
 }
@@ -498,7 +499,7 @@ void CAppcTrace::TraceVerbResult(int issued, const std::uint8_t primaryRc[2], co
 void CAppcTrace::TraceReceiveResult(const WinAppcVerbResults& r, const void* data, std::uint16_t maxLength) {
   try {
     CTraceBlock block;
-    WriteWhatRcvd("what_rcvd", appc::ReadBe16(r.whatReceived));
+    WriteWhatRcvd("what_rcvd", platform::LoadBigEndian16(r.whatReceived));
     WriteShort("rts_rcvd", r.rtsReceived);
     WriteShort("dlen", r.receivedLength);
     // Never more than the receive could have placed there.

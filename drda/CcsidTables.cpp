@@ -4,6 +4,7 @@
 #include "drda/AppcProviderBinding.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/TraceHooks.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 namespace {
@@ -14,7 +15,7 @@ std::map<std::uint16_t, std::unique_ptr<CCcsidTables>>& Cache() {
 }
 
 void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target, platform::ByteTable& table) {
-  const bool toEbcdic = direction == 0;
+  const bool toEbcdic = direction == appc::kConvertOemToCcsid;
   if (CAppcTrace* t = AppcTrace()) t->TraceConvertRequest(toEbcdic, source, target);
   auto winCsv = AppcProviders().win.winCsv;
   if (!winCsv) throw CAPPCException(appcerr::kProviderMissing, 0);
@@ -24,24 +25,22 @@ void Convert(std::uint8_t direction, std::uint16_t source, std::uint16_t target,
   block.sourceCodePage = source;
   block.targetCodePage = target;
   block.table = table.data();
-  block.byte20 = 0;
-  block.byte21 = 0x28;
+  block.unmappedCharacters = appc::kUnmappedToSubstitute;
+  block.substituteCharacter = appc::kSubstituteCharacter;
   // A table that the verb does not fill must not pass for one.
-  appc::WriteBe16(block.primaryRc, 0xFFFF);
+  platform::StoreBigEndian16(block.primaryRc, 0xFFFF);
   winCsv(&block);
-  std::uint16_t rc = appc::ReadBe16(block.primaryRc);
+  std::uint16_t rc = platform::LoadBigEndian16(block.primaryRc);
   if (CAppcTrace* t = AppcTrace()) t->TraceConvertedTable(toEbcdic, table);
   if (rc != 0) throw CAPPCException(rc, 0);
 }
 
 }  // namespace
 
-std::uint16_t GetOemCodePage() { return 850; }
-
 CCcsidTables::CCcsidTables(std::uint16_t ccsid) {
-  std::uint16_t oem = GetOemCodePage();
-  Convert(0, oem, ccsid, oemToEbcdic_);
-  Convert(1, ccsid, oem, ebcdicToOem_);
+  constexpr auto oem = static_cast<std::uint16_t>(platform::kOemCodePageNumber);
+  Convert(appc::kConvertOemToCcsid, oem, ccsid, oemToEbcdic_);
+  Convert(appc::kConvertCcsidToOem, ccsid, oem, ebcdicToOem_);
 }
 
 const CCcsidTables& FindCcsidTables(std::uint16_t ccsid) {

@@ -27,7 +27,4 @@ const CCcsidTables& FindCcsidTables(std::uint16_t ccsid);
 void ClearCcsidTableCache();
 std::size_t CcsidTableCacheSize();
 
-// The system's OEM code page number.
-std::uint16_t GetOemCodePage();
-
 }  // namespace drda

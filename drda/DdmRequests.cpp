@@ -7,10 +7,10 @@
 #include "common/Names.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaMessages.h"
-#include "drda/DrdaRequester.h"
 #include "drda/DssFraming.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
+#include "platform/AsciiText.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 
@@ -23,13 +23,6 @@ std::string SectionStatement(std::uint16_t section) {
 
 namespace ddmreq {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& ch : r)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  return r;
-}
 
 bool CommitsInChain(const CDrdaConnection& c, bool autocommit) { return autocommit && c.isolation != ddm::ISOLVLNC; }
 
@@ -57,9 +50,9 @@ std::string ComputerName() {
 void PackageName(CDssWriter& w, CDrdaConnection& c, bool withSection, std::uint16_t section) {
   w.Begin(withSection ? ddm::PKGNAMCSN : ddm::PKGNAMCT);
   c.PutEbcdicText(c.rdbName, 18);
-  c.PutEbcdicText(Upper(c.collection), 18);
-  c.PutEbcdicText(Upper(c.package), 18);
-  c.PutEbcdicText(Upper(kPackageConsistencyToken), 8);
+  c.PutEbcdicText(platform::AsciiUpperCopy(c.collection), 18);
+  c.PutEbcdicText(platform::AsciiUpperCopy(c.package), 18);
+  c.PutEbcdicText(platform::AsciiUpperCopy(kPackageConsistencyToken), 8);
   if (withSection) c.PutShort(section);
   w.End();
 }
@@ -125,6 +118,10 @@ void WriteQueryCommand(CDssWriter& w, CDrdaConnection& c, std::uint16_t cp, std:
   w.End();
 }
 
+EbcdicInPlace EbcdicOf(CDrdaConnection& c) {
+  return [&c](std::span<char> text) { c.ToEbcdicInPlace(text.data(), text.size()); };
+}
+
 void WriteBareCommand(CDssWriter& w, std::uint16_t cp) {
   w.Begin(cp);
   w.End();
@@ -136,6 +133,8 @@ void CheckSection(CDrdaConnection& c, std::uint16_t section) {
 }
 
 }  // namespace
+
+bool BindCommits(const CDrdaConnection& c) { return c.isolation == ddm::ISOLVLNC; }
 
 void SendConnectChain(CDrdaConnection& c) {
   Begin(c);
@@ -155,15 +154,14 @@ void SendConnectChain(CDrdaConnection& c) {
   Send(c);
 }
 
-
-void SendBindChain(CDrdaConnection& c) {
+void SendBeginBind(CDrdaConnection& c) {
   CDssWriter w(c);
   Begin(c);
   w.BeginDss(dss::kRequestChained, 1);
   w.Begin(ddm::BGNBND);
   PackageName(w, c, false, 0);
   w.Parameter16(ddm::BNDCRTCTL, ddm::BNDNERALW);
-  TextParameter(w, c, ddm::DFTRDBCOL, Upper(c.collection));
+  TextParameter(w, c, ddm::DFTRDBCOL, platform::AsciiUpperCopy(c.collection));
   w.Parameter16(ddm::PKGATHOPT, ddm::PKGATHKP);
   w.Begin(ddm::PKGDFTCC);
   w.Parameter16(ddm::CCSIDSBC, c.Ccsid());
@@ -180,31 +178,34 @@ void SendBindChain(CDrdaConnection& c) {
   w.End();
   w.EndDss();
   Send(c);
-  Requester().Errors().SetDrdaCode(drdaerr::kBindStatements);
-  for (std::uint16_t n = 1; n <= CDrdaConnection::kMaxSections; ++n) {
-    Begin(c);
-    w.BeginDss(dss::kRequestChainedSame, static_cast<std::uint16_t>(n + 1));
-    w.Begin(ddm::BNDSQLSTT);
-    PackageName(w, c, true, n);
-    w.End();
-    w.EndDss();
-    w.BeginDss(dss::kObjectChained, static_cast<std::uint16_t>(n + 1));
-    SqlStatement(w, c, SectionStatement(n));
-    w.EndDss();
-    Send(c);
-  }
-  const bool commit = c.isolation == ddm::ISOLVLNC;
-  Requester().Errors().SetDrdaCode(drdaerr::kBindEnd);
+}
+
+void SendBindStatement(CDrdaConnection& c, std::uint16_t section) {
+  CDssWriter w(c);
   Begin(c);
-  w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, 12);
+  w.BeginDss(dss::kRequestChainedSame, static_cast<std::uint16_t>(section + 1));
+  w.Begin(ddm::BNDSQLSTT);
+  PackageName(w, c, true, section);
+  w.End();
+  w.EndDss();
+  w.BeginDss(dss::kObjectChained, static_cast<std::uint16_t>(section + 1));
+  SqlStatement(w, c, SectionStatement(section));
+  w.EndDss();
+  Send(c);
+}
+
+void SendEndBind(CDrdaConnection& c) {
+  const bool commit = BindCommits(c);
+  CDssWriter w(c);
+  Begin(c);
+  w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, CDrdaConnection::kMaxSections + 2);
   w.Begin(ddm::ENDBND);
   PackageName(w, c, false, 0);
   w.Parameter16(ddm::MAXSCTNBR, CDrdaConnection::kMaxSections);
   w.End();
   w.EndDss();
   if (commit) {
-    Requester().Errors().SetDrdaCode(drdaerr::kBindCommit);
-    w.BeginDss(dss::kRequest, 13);
+    w.BeginDss(dss::kRequest, CDrdaConnection::kMaxSections + 3);
     WriteBareCommand(w, ddm::RDBCMM);
     w.EndDss();
   }
@@ -233,7 +234,7 @@ void SendOpen(CDrdaConnection& c, std::uint16_t section, ParameterEntry* paramet
   w.EndDss();
   if (withParameters) {
     w.BeginDss(dss::kObject, 1);
-    WriteSqlDta(w, c, parameters, count);
+    WriteSqlDta(w, EbcdicOf(c), parameters, count);
     w.EndDss();
   }
   Send(c);
@@ -250,7 +251,7 @@ void SendExecute(CDrdaConnection& c, std::uint16_t section, bool autocommit, Par
     WriteQueryCommand(w, c, ddm::EXCSQLSTT, section, false);
     w.EndDss();
     w.BeginDss(commit ? dss::kObjectChained : dss::kObject, 1);
-    WriteSqlDta(w, c, parameters, count);
+    WriteSqlDta(w, EbcdicOf(c), parameters, count);
     w.EndDss();
   } else {
     w.BeginDss(commit ? dss::kRequestChained : dss::kRequest, 1);

@@ -4,18 +4,14 @@
 #include "drda/CcsidTables.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/DrdaRequester.h"
+#include "drda/EntryFrame.h"
 #include "drda/LuAliasLibrary.h"
 #include "drda/TraceHooks.h"
+#include "platform/AsciiText.h"
 #include "platform/Process.h"
 
 namespace drda {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
 
 // The DRDA server's transaction program name, already EBCDIC.
 constexpr char kDrdaTransactionProgram[] = "\x07\xF6\xC4\xC2";
@@ -44,7 +40,7 @@ CDrdaClientApp::~CDrdaClientApp() {
         --c.useCount;  // another user of the process still holds it
         continue;
       }
-      c.Deallocate(2);
+      c.Deallocate(appc::kDeallocateAbend);
       ReleaseLuAlias(c);
     }
   } catch (...) {
@@ -63,9 +59,9 @@ CDrdaClientApp::~CDrdaClientApp() {
 }
 
 void CDrdaClientApp::SetSignon(const std::string& location, const std::string& userId, const std::string& password) {
-  location_ = Upper(location);
-  userId_ = Upper(userId);
-  password_ = Upper(password);
+  location_ = platform::AsciiUpperCopy(location);
+  userId_ = platform::AsciiUpperCopy(userId);
+  password_ = platform::AsciiUpperCopy(password);
   tpName_.assign(kDrdaTransactionProgram, 4);
 }
 
@@ -85,9 +81,10 @@ CDrdaConnection* CDrdaClientApp::FindConnection(std::int32_t handle) {
 // The sign-on names are kept upper-cased and compared exactly, so that only a connect that
 // names them in upper case shares; every other argument must be the same as it was given.
 static bool Shares(const CConnectArguments& stored, const CConnectArguments& a) {
-  return a.providerKind == stored.providerKind && a.location == Upper(stored.location) &&
-         a.collection == Upper(stored.collection) && a.package == Upper(stored.package) &&
-         a.userId == Upper(stored.userId) && a.password == Upper(stored.password) && a.luAlias == stored.luAlias &&
+  return a.providerKind == stored.providerKind && a.location == platform::AsciiUpperCopy(stored.location) &&
+         a.collection == platform::AsciiUpperCopy(stored.collection) &&
+         a.package == platform::AsciiUpperCopy(stored.package) && a.userId == platform::AsciiUpperCopy(stored.userId) &&
+         a.password == platform::AsciiUpperCopy(stored.password) && a.luAlias == stored.luAlias &&
          a.rdbName == stored.rdbName && a.mode == stored.mode && a.typdefnam == stored.typdefnam &&
          a.ccsid == stored.ccsid && a.isolation == stored.isolation && a.queryBlockSize == stored.queryBlockSize &&
          a.allowUpdate == stored.allowUpdate;
@@ -111,20 +108,19 @@ CDrdaConnection* CDrdaClientApp::FindConnectionByLocation(const char* location) 
   return nullptr;
 }
 
-CDrdaConnection* CDrdaClientApp::CreateConnection(const CConnectArguments& a, std::uint8_t security,
+CDrdaConnection* CDrdaClientApp::CreateConnection(CEntryFrame& frame, const CConnectArguments& a, std::uint8_t security,
                                                   const std::uint8_t session[8], std::int32_t* handle) {
-  CErrorState& e = Requester().Errors();
   try {
-    e.SetDrdaCode(drdaerr::kCreatingConnection);
+    frame.SetProgress(drdaerr::kCreatingConnection);
     auto c = std::make_unique<CDrdaConnection>(a.providerKind);
-    e.SetDrdaCode(drdaerr::kAllocatingConversation);
+    frame.SetProgress(drdaerr::kAllocatingConversation);
     c->ExtendedAllocate(a.queryBlockSize, false, false, location_, tpName_, a.mode, security, userId_, password_, 0,
                         nullptr, session, a.luAlias, a.ccsid);
-    e.SetDrdaCode(drdaerr::kRegisteringConnection);
+    frame.SetProgress(drdaerr::kRegisteringConnection);
     std::int32_t h = static_cast<std::int32_t>(c->ConversationId());
     if (registry_.count(h)) {
       // Never two connections under one handle: the new conversation is given up.
-      c->Deallocate(2);
+      c->Deallocate(appc::kDeallocateAbend);
       throw CDRDAException(drdaerr::kHandleInUse);
     }
     CDrdaConnection* raw = c.get();
@@ -156,21 +152,20 @@ void CDrdaClientApp::ReleaseConnection(std::int32_t handle, std::uint8_t type) {
   RemoveConnection(handle);
 }
 
-void CDrdaClientApp::DropFailedConnection(std::uint16_t providerKind, std::int32_t handle) {
+void CDrdaClientApp::DropFailedConnection(std::int32_t handle, std::uint16_t appcPrimary) {
   CDrdaConnection* c = FindConnection(handle);
   if (!c) return;
   if (c->useCount > 0) {
     try {
-      ReleaseConnection(handle, 2);
+      ReleaseConnection(handle, appc::kDeallocateAbend);
     } catch (...) {
     }
     return;
   }
-  const CErrorValues& v = Requester().Errors().Values();
-  bool allocationError = providerKind == 2 ? v.appcPrimary == 3 : (v.appcPrimary >= 50 && v.appcPrimary <= 59);
+  const bool allocationError = c->Provider().IsAllocationFailure(appcPrimary);
   if (!allocationError) {
     try {
-      c->Deallocate(2);
+      c->Deallocate(appc::kDeallocateAbend);
     } catch (...) {
     }
   }

@@ -11,6 +11,8 @@
 
 namespace drda {
 
+class CEntryFrame;
+
 // Everything a connect names; two connects share a conversation only when all of it is equal.
 struct CConnectArguments {
   std::uint16_t providerKind = 0;
@@ -38,13 +40,16 @@ class CDrdaClientApp {
   CDrdaConnection* FindReusableConnection(const CConnectArguments& arguments, std::uint32_t processId,
                                           std::int32_t* handle);
   CDrdaConnection* FindConnectionByLocation(const char* location);
-  // Creates and allocates a connection's conversation and registers it; null when that fails.
-  CDrdaConnection* CreateConnection(const CConnectArguments& arguments, std::uint8_t security,
+  // Creates and allocates a connection's conversation and registers it, reporting the stages to
+  // the connect's frame; null when that fails (the failure's codes are not kept).
+  CDrdaConnection* CreateConnection(CEntryFrame& frame, const CConnectArguments& arguments, std::uint8_t security,
                                     const std::uint8_t session[8], std::int32_t* handle);
   // Releases one use of a connection; the last use deallocates it. CAPPCException when the
   // deallocation fails (the connection is then unregistered all the same: it cannot be used).
   void ReleaseConnection(std::int32_t handle, std::uint8_t deallocationType);
-  void DropFailedConnection(std::uint16_t providerKind, std::int32_t handle);
+  // Gives up the connection of a failed connect; a conversation whose allocation failed (the
+  // APPC code says so) is not deallocated.
+  void DropFailedConnection(std::int32_t handle, std::uint16_t appcPrimary);
 
   bool LookUpLuAlias(std::uint16_t providerKind, std::uint32_t processId, const std::string& alias,
                      std::uint8_t session[8]);

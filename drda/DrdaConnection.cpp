@@ -2,20 +2,16 @@
 
 #include <cstring>
 
-#include "drda/LuAliasLibrary.h"
-#include "platform/Process.h"
-
 namespace drda {
 
 void CDrdaCursor::ResetQuery() {
   queryOpen = 0;
-  rowSqlca = 0;
   nextRow = 0;
   dataEnd = 0;
   haveData = false;
   atEnd = false;
   endedWithError = false;
-  overrides.clear();
+  format = CQueryFormat();
   blocks.clear();
 }
 
@@ -34,15 +30,18 @@ bool CDrdaCursor::TakeBlocks(std::uint32_t target) {
   return true;
 }
 
+void CDrdaCursor::TakeDescriptor(CDdmReader descriptor) {
+  queryOpen = 1;
+  ApplyColumnFormats(columns, ParseQrydsc(descriptor, format, columns.size()));
+}
+
 CDrdaConnection::CDrdaConnection(std::uint16_t providerKind) : CAppcConversation(providerKind) {}
 
 CDrdaConnection::~CDrdaConnection() = default;
 
-AppcWindow CDrdaConnection::GetOwnerWindow() {
-  // No top-level windows belong to a library process on Linux; kind 2 asks VQALIA32.
-  if (ProviderKind() == 2) return LuAliasWindow(platform::CurrentProcessId(), LuAlias());
-  return nullptr;
-}
+// No top-level windows belong to a library process on Linux: the session's window, where the
+// provider has one.
+AppcWindow CDrdaConnection::GetOwnerWindow() { return Provider().SessionWindow(); }
 
 std::uint16_t CDrdaConnection::AllocateCursor() {
   for (std::size_t i = 0; i < slots_.size(); ++i) {

@@ -3,53 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "drda/AppcBuffer.h"
 #include "drda/AppcConversation.h"
+#include "drda/Fdoca.h"
+#include "drda/Sqlca.h"
+#include "drda/TraceHooks.h"
 
 namespace drda {
-
-// The SQLCA as kept. A fresh or reset one reads as "no SQLCA".
-struct CSqlca {
-  std::uint8_t nullIndicator = 0xFF;
-  std::int32_t sqlcode = -1;
-  char sqlstate[6] = {};
-  char errproc[9] = {};
-  std::uint8_t extensionIndicator = 0xFF;
-  char rdbName[19] = {};
-  std::int32_t errd[6] = {-1, -1, -1, -1, -1, -1};
-  char warn[11] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  std::string tokens;  // at most 70 characters
-
-  bool Present() const { return nullIndicator != 0xFF; }
-  void Reset() { *this = CSqlca(); }
-};
 
 struct CReplyStatus {
   std::int16_t severity = -1;
   std::string rdbName;  // at most 18 characters
-};
-
-class CDrdaColumn {
- public:
-  std::int16_t precision = 0;
-  std::int16_t scale = 0;
-  std::int32_t length = 0;
-  std::int16_t sqlType = 0;
-  std::int16_t ccsid = 0;
-  std::string name, label, comment;
-  std::uint8_t fdocaType = 0;
-  std::uint8_t nullable = 0;
-  std::uint8_t varying = 0;
-};
-
-struct CFdocaOverride {
-  std::uint8_t type = 0;
-  std::uint8_t dataType = 0;
 };
 
 // The cursor of one section: it receives the section's replies and walks the rows of its
@@ -63,13 +31,12 @@ class CDrdaCursor : public CAppcBuffer {
 
   std::uint8_t queryOpen = 0;
   std::vector<CDrdaColumn> columns;
-  std::uint32_t rowSqlca = 0;
+  CQueryFormat format;  // what the query's descriptors said about its rows
   std::uint32_t nextRow = 0;
   std::uint32_t dataEnd = 0;
   bool haveData = false;       // a QRYDTA has arrived for the current query
   bool atEnd = false;          // the rows ended with an end-of-data row
   bool endedWithError = false;  // the host ended the query with an error
-  std::map<std::uint8_t, CFdocaOverride> overrides;
   std::vector<std::uint16_t> columnEnds;
   std::vector<CBlock> blocks;  // the QRYDTA objects of the reply being parsed
 
@@ -78,6 +45,17 @@ class CDrdaCursor : public CAppcBuffer {
   // Moves the rows of the latest reply's QRYDTA objects together to start at `target` and
   // makes them the current run; false when the reply brought none.
   bool TakeBlocks(std::uint32_t target);
+  // Takes what a QRYDSC object says: the row layout and the columns' FD:OCA types.
+  void TakeDescriptor(CDdmReader descriptor);
+  // Walks the row that starts at `position` in the current run, filling the column ends (and
+  // tracing the row when it is whole).
+  RowScan ScanRow(std::uint32_t position, std::uint32_t& next) {
+    RowScan scan = drda::ScanRow(columns, Data(), position, dataEnd, columnEnds, next);
+    if (scan == RowScan::Complete) {
+      if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(columns, columnEnds, Received().subspan(position));
+    }
+    return scan;
+  }
 };
 
 struct CServerAttributes {
@@ -122,7 +100,6 @@ class CDrdaConnection : public CAppcConversation {
   CDrdaCursor* Cursor(std::uint32_t section);
   std::size_t SlotCount() const { return slots_.size(); }
 
-  std::uint16_t lastPreparedSection = 0;
   std::uint16_t columnCount = 0;
   std::string rdbName, collection, package, typdefnam;
   std::uint16_t isolation = 0;
@@ -132,6 +109,10 @@ class CDrdaConnection : public CAppcConversation {
   CServerAttributes server;
   std::unique_ptr<CReplyStatus> replyStatus;
   std::unique_ptr<CSqlca> sqlca;
+  // The last SQLCA that arrived during the current call, when one has (the entry point's frame
+  // reads it through LastSqlca and takes it into the error state when the call ends).
+  CSqlca lastSqlca;
+  bool lastSqlcaArrived = false;
   CReplyFindings findings;
 
  private:

@@ -1,5 +1,6 @@
 // The two exceptions that carry failures inside the DRDA library to the frame of the entry
-// point, which turns them into the 16-bit return codes and keeps their codes for the error text.
+// point (drda/EntryFrame.h), which turns them into the 16-bit return codes and keeps their codes
+// for the error text.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +21,26 @@ class CAPPCException : public std::exception {
   std::uint32_t secondary_;
 };
 
-// DRDA failures: a protocol step that did not go as the exchange requires.
+// DRDA failures: a protocol step that did not go as the exchange requires. A failure that a
+// reply message reported (drdaerr::kReplyMessageError) names the message and its severity.
 class CDRDAException : public std::exception {
  public:
   explicit CDRDAException(std::uint16_t code) noexcept : code_(code) {}
+  CDRDAException(std::uint16_t code, std::uint16_t replyMessage, std::uint16_t replySeverity) noexcept
+      : code_(code), replyMessage_(replyMessage), replySeverity_(replySeverity) {}
   std::uint16_t Code() const noexcept { return code_; }
+  std::uint16_t ReplyMessage() const noexcept { return replyMessage_; }
+  std::uint16_t ReplySeverity() const noexcept { return replySeverity_; }
   const char* what() const noexcept override { return "DRDA failure"; }
 
  private:
   std::uint16_t code_;
+  std::uint16_t replyMessage_ = 0;
+  std::uint16_t replySeverity_ = 0;
 };
 
 namespace appcerr {
 inline constexpr std::uint16_t kProviderMissing = 2048;   // library or entry point missing
-inline constexpr std::uint16_t kNoMoreData = 2049;        // a read past the received data
 inline constexpr std::uint16_t kNoMemory = 2050;          // the buffer could not grow
 inline constexpr std::uint16_t kNoTurn = 2051;            // the conversation never turned to receive
 inline constexpr std::uint16_t kReceiveTimeout = 2052;    // the partner did not answer in time
@@ -81,6 +88,7 @@ inline constexpr std::uint16_t kBadParameter = 0x2026;       // a ParameterEntry
 inline constexpr std::uint16_t kBadName = 0x2027;            // a collection or package that is no host name
 inline constexpr std::uint16_t kHandleInUse = 0x2028;        // the provider reused a registered conversation id
 inline constexpr std::uint16_t kTooManySections = 0x2029;
+inline constexpr std::uint16_t kRowWithoutBytes = 0x202A;  // rows described so that they take no bytes
 }  // namespace drdaerr
 
 }  // namespace drda

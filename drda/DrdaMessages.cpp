@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace drda {
 namespace {
 
@@ -342,8 +344,9 @@ constexpr CText kTexts[] = {
 
 // Token characters: letters, digits and the characters of host names.
 bool IsTokenChar(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#' ||
-         c == '$' || c == '@' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+  const char ch = static_cast<char>(c);
+  return platform::IsAsciiAlpha(ch) || platform::IsAsciiDigit(ch) || c == '_' || c == '#' || c == '$' || c == '@' ||
+         (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
 std::vector<std::string> Tokens(std::string_view text) {

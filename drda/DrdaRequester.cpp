@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/DdmCodePoints.h"
-#include "drda/DdmRequests.h"
 #include "drda/DrdaExceptions.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
@@ -13,7 +12,7 @@ namespace {
 
 using HK = CDrdaRequester::HandlerKind;
 
-std::string Text(CReplyContext& ctx, CDdmReader& d) { return ctx.connection.ToAnsiText(d.Take(d.Remaining())); }
+std::string Text(CReplyContext& ctx, CDdmReader& d) { return ctx.connection.ToAnsiText(d.Bytes(d.Remaining())); }
 
 template <std::string CServerAttributes::*Field>
 void TextField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
@@ -22,7 +21,7 @@ void TextField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
 
 template <std::uint16_t CServerAttributes::*Field>
 void ShortField(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
-  ctx.connection.server.*Field = d.U16();
+  ctx.connection.server.*Field = d.BE16();
 }
 
 template <std::uint8_t CServerAttributes::*Field>
@@ -36,8 +35,15 @@ void UpdateAllowed(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
 
 void Skip(CDrdaRequester&, CReplyContext&, CDdmReader& d) { d.Skip(d.Remaining()); }
 
+// Parameters nest a level or two in the replies of a host (TYPDEFOVR inside ACCRDBRM); a reply
+// that nests them deeper is malformed, so that no reply walks down the application's stack.
+constexpr unsigned kMaxParameterNesting = 4;
+
 void ParameterList(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
+  if (ctx.parameterDepth >= kMaxParameterNesting) throw CDRDAException(drdaerr::kReplyMalformed);
+  ++ctx.parameterDepth;
   while (d.Remaining() >= 4) r.ParseParameter(ctx, d);
+  --ctx.parameterDepth;
 }
 
 void ManagerList(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
@@ -62,9 +68,9 @@ void EndQuery(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
 void SeverityOnly(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d, std::uint16_t codePoint) {
   std::uint16_t cp;
   CDdmReader p;
-  while (d.Next(cp, p)) {
+  while (NextDdm(d, cp, p)) {
     if (cp == ddm::SVRCOD && p.Remaining() >= 2) {
-      std::uint16_t severity = p.U16();
+      std::uint16_t severity = p.BE16();
       auto& f = ctx.connection.findings;
       if (severity >= ddm::SVRCOD_ERROR && f.errorMessage == 0) {
         f.errorMessage = codePoint;
@@ -78,19 +84,20 @@ void OpenQueryReply(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) { Seve
 void EndUnitOfWork(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) { SeverityOnly(r, ctx, d, ddm::ENDUOWRM); }
 
 void QueryDescriptor(CDrdaRequester&, CReplyContext& ctx, CDdmReader& d) {
-  if (ctx.cursor) ParseQrydsc(*ctx.cursor, d);
+  if (ctx.cursor) ctx.cursor->TakeDescriptor(d);
 }
 
 void QueryData(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
   if (!ctx.cursor) return;
   CDrdaCursor& cursor = *ctx.cursor;
   // A first block that starts with an SQLCA reporting an error fails at once.
-  if (ctx.firstObjectOfReply && cursor.rowSqlca && d.Remaining() > 0 && ctx.source.Data()[d.Position()] != 0xFF) {
+  if (ctx.firstObjectOfReply && cursor.format.rowSqlca && d.Remaining() > 0 && d.Rest()[0] != 0xFF) {
     CDdmReader peek = d;
     r.ParseSqlca(ctx, peek);
     if (ctx.connection.sqlca && ctx.connection.sqlca->sqlcode < 0) throw CDRDAException(drdaerr::kBlockSqlcaError);
   }
-  cursor.blocks.push_back({d.Position(), d.End()});
+  const auto start = static_cast<std::uint32_t>(d.Rest().data() - ctx.source.Data());
+  cursor.blocks.push_back({start, start + static_cast<std::uint32_t>(d.Remaining())});
   cursor.queryOpen = 1;
   ctx.connection.findings.gotQueryData = true;
   d.Skip(d.Remaining());
@@ -98,15 +105,15 @@ void QueryData(CDrdaRequester& r, CReplyContext& ctx, CDdmReader& d) {
 
 // The VCM/VCS pair of a character field: mixed then single-byte, each with a 2-byte length.
 std::string VaryingText(CReplyContext& ctx, CDdmReader& d) {
-  std::uint16_t m = d.U16();
-  auto mixed = d.Take(m);
-  std::uint16_t s = d.U16();
-  auto single = d.Take(s);
+  std::uint16_t m = d.BE16();
+  auto mixed = d.Bytes(m);
+  std::uint16_t s = d.BE16();
+  auto single = d.Bytes(s);
   return ctx.connection.ToAnsiText(s > 0 ? single : mixed);
 }
 
 std::string FixedText(CReplyContext& ctx, CDdmReader& d, std::uint32_t n) {
-  std::string s = ctx.connection.ToAnsiText(d.Take(n));
+  std::string s = ctx.connection.ToAnsiText(d.Bytes(n));
   return s;
 }
 
@@ -169,20 +176,18 @@ const CDrdaRequester::CHandler* CDrdaRequester::Find(std::uint16_t codePoint) co
 void CDrdaRequester::ParseParameter(CReplyContext& ctx, CDdmReader& d) {
   std::uint16_t cp;
   CDdmReader data;
-  if (!d.Next(cp, data)) return;
+  if (!NextDdm(d, cp, data)) return;
   const CHandler* h = Find(cp);
   if (!h) throw CDRDAException(drdaerr::kUnknownParameter);
   h->handler(*this, ctx, data);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::ParseManagerLevel(CReplyContext& ctx, CDdmReader& d) {
-  std::uint16_t cp = d.U16();
+  std::uint16_t cp = d.BE16();
   const CHandler* h = Find(cp);
   if (!h || h->kind != HK::Manager) throw CDRDAException(drdaerr::kUnknownManager);
   CDdmReader level = d.Sub(2);
   h->handler(*this, ctx, level);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
@@ -192,7 +197,7 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
   s.Reset();
   s.nullIndicator = d.U8();
   if (s.nullIndicator == 0xFF) return;
-  s.sqlcode = d.I32();
+  s.sqlcode = static_cast<std::int32_t>(d.BE32());
   std::string state = FixedText(ctx, d, 5);
   std::copy(state.begin(), state.end(), s.sqlstate);
   std::string proc = FixedText(ctx, d, 8);
@@ -201,22 +206,25 @@ void CDrdaRequester::ParseSqlca(CReplyContext& ctx, CDdmReader& d) {
   if (s.extensionIndicator != 0xFF) {
     std::string rdb = FixedText(ctx, d, 18);
     std::copy(rdb.begin(), rdb.end(), s.rdbName);
-    for (auto& e : s.errd) e = d.I32();
-    auto warn = d.Take(11);
+    for (auto& e : s.errd) e = static_cast<std::int32_t>(d.BE32());
+    auto warn = d.Bytes(11);
     std::copy(warn.begin(), warn.end(), s.warn);
     s.tokens = VaryingText(ctx, d);
     if (s.tokens.size() > 70) s.tokens.resize(70);
   }
   // An SQLCODE counts as soon as it has arrived, with or without its extension.
-  errors_.Values().lastSqlca = s;
+  c.lastSqlca = s;
+  c.lastSqlcaArrived = true;
   if (s.sqlcode < 0) c.findings.negativeSqlcode = true;
 }
 
 void CDrdaRequester::ParseSqldard(CReplyContext& ctx, CDdmReader& d) {
   CDrdaConnection& c = ctx.connection;
   ParseSqlca(ctx, d);
-  std::uint16_t count = d.U16();
-  CDrdaCursor* cursor = c.lastPreparedSection ? c.Cursor(c.lastPreparedSection) : nullptr;
+  // The columns of any other reply's SQLDARD describe no section.
+  if (!ctx.describes) return;
+  std::uint16_t count = d.BE16();
+  CDrdaCursor* cursor = ctx.describedSection ? c.Cursor(ctx.describedSection) : nullptr;
   if (count == 0 || !cursor) {
     c.columnCount = count;
     return;
@@ -225,11 +233,11 @@ void CDrdaRequester::ParseSqldard(CReplyContext& ctx, CDdmReader& d) {
   columns.reserve(std::min<std::size_t>(count, d.Remaining() / 16 + 1));
   for (std::uint16_t i = 0; i < count; ++i) {
     CDrdaColumn col;
-    col.precision = d.I16();
-    col.scale = d.I16();
-    col.length = d.I32();
-    col.sqlType = d.I16();
-    col.ccsid = d.I16();
+    col.precision = static_cast<std::int16_t>(d.BE16());
+    col.scale = static_cast<std::int16_t>(d.BE16());
+    col.length = static_cast<std::int32_t>(d.BE32());
+    col.sqlType = static_cast<std::int16_t>(d.BE16());
+    col.ccsid = static_cast<std::int16_t>(d.BE16());
     if (col.sqlType == 484 || col.sqlType == 485) col.length = col.precision / 2 + 1;
     else if (col.sqlType == 488 || col.sqlType == 489) col.length = col.precision;
     DescribeFromSqlType(col);
@@ -249,9 +257,9 @@ void CDrdaRequester::ParseReplyMessage(CReplyContext& ctx, CDdmReader& d, std::u
   c.replyStatus = std::make_unique<CReplyStatus>();
   std::uint16_t cp;
   CDdmReader p;
-  while (d.Next(cp, p)) {
+  while (NextDdm(d, cp, p)) {
     if (cp == ddm::SVRCOD) {
-      c.replyStatus->severity = p.I16();
+      c.replyStatus->severity = static_cast<std::int16_t>(p.BE16());
     } else if (cp == ddm::RDBNAM) {
       std::string name = Text(ctx, p);
       c.replyStatus->rdbName = name.substr(0, 18);
@@ -264,14 +272,14 @@ void CDrdaRequester::ParseReplyMessage(CReplyContext& ctx, CDdmReader& d, std::u
   }
 }
 
-void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, const CDssHeader& dss,
-                              bool first) {
-  CDdmReader body(source.Data(), dss.start + dss::kHeaderSize, dss.end);
-  CReplyContext ctx{c, cursor, source, false};
+void CDrdaRequester::ParseDss(const CReplyContext& reply, const CDssHeader& dss, bool first) {
+  CDrdaConnection& c = reply.connection;
+  CDdmReader body = dss.Body(reply.source);
+  CReplyContext ctx = reply;
   std::uint16_t cp;
   CDdmReader data;
   bool firstObject = first;
-  while (body.Next(cp, data)) {
+  while (NextDdm(body, cp, data)) {
     const CHandler* h = Find(cp);
     ctx.firstObjectOfReply = firstObject;
     firstObject = false;
@@ -282,9 +290,9 @@ void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuff
         std::uint16_t pcp;
         CDdmReader p;
         CDdmReader scan = data;
-        while (scan.Next(pcp, p)) {
+        while (NextDdm(scan, pcp, p)) {
           if (pcp == ddm::SVRCOD && p.Remaining() == 2) {
-            std::uint16_t severity = p.U16();
+            std::uint16_t severity = p.BE16();
             if (severity >= ddm::SVRCOD_ERROR && c.findings.errorMessage == 0) {
               c.findings.errorMessage = cp;
               c.findings.errorSeverity = severity;
@@ -302,14 +310,14 @@ void CDrdaRequester::ParseDss(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuff
   }
 }
 
-void CDrdaRequester::ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBuffer& source, std::uint32_t start) {
+void CDrdaRequester::ParseReply(const CReplyContext& reply, std::uint32_t start) {
   std::uint32_t position = start;
   CDssHeader dss;
   bool first = start == 0;
   bool blockError = false;
-  while (ReadDssHeader(source, position, dss)) {
+  while (ReadDssHeader(reply.source, position, dss)) {
     try {
-      ParseDss(c, cursor, source, dss, first);
+      ParseDss(reply, dss, first);
     } catch (const CDRDAException& e) {
       // A query block that starts with an error still lets the rest of the reply say whether
       // the query ended (ENDQRYRM), so that a later close does not ask for a query that is gone.
@@ -320,16 +328,12 @@ void CDrdaRequester::ParseReply(CDrdaConnection& c, CDrdaCursor* cursor, CAppcBu
     position = dss.end;
   }
   if (blockError) throw CDRDAException(drdaerr::kBlockSqlcaError);
-  errors_.SetDrdaCode(0);
 }
 
 void CDrdaRequester::CheckFindings(const CDrdaConnection& c) {
   const CReplyFindings& f = c.findings;
-  if (f.errorMessage != 0 && !f.negativeSqlcode) {
-    errors_.Values().replyMessage = f.errorMessage;
-    errors_.Values().replySeverity = f.errorSeverity;
-    throw CDRDAException(drdaerr::kReplyMessageError);
-  }
+  if (f.errorMessage != 0 && !f.negativeSqlcode)
+    throw CDRDAException(drdaerr::kReplyMessageError, f.errorMessage, f.errorSeverity);
   if (!f.recognised) throw CDRDAException(drdaerr::kReplyUnrecognised);
 }
 
@@ -353,37 +357,33 @@ void CDrdaRequester::ExpectFirstReply(CDrdaConnection& c, std::uint32_t& positio
                                       std::uint16_t failure) {
   CDssHeader dss;
   if (!ReadDssHeader(c, position, dss)) throw CDRDAException(failure);
-  CDdmReader body(c.Data(), dss.start + dss::kHeaderSize, dss.end);
+  CDdmReader body = dss.Body(c);
   std::uint16_t cp;
   CDdmReader data;
-  if (!body.Next(cp, data) || cp != expected) throw CDRDAException(failure);
-  CReplyContext ctx{c, nullptr, c, false};
+  if (!NextDdm(body, cp, data) || cp != expected) throw CDRDAException(failure);
+  CReplyContext ctx{c, nullptr, c};
   c.findings.recognised = true;
   while (data.Remaining() >= 4) ParseParameter(ctx, data);
-  errors_.SetDrdaCode(0);
   position = dss.end;
 }
 
 void CDrdaRequester::ReceiveConnectReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kConnectReceiving);
   Receive(c, nullptr, 512, 0);
   std::uint32_t position = 0;
   ExpectFirstReply(c, position, ddm::EXCSATRD, drdaerr::kNotExcsatrd);
   ExpectFirstReply(c, position, ddm::ACCRDBRM, drdaerr::kNotAccrdbrm);
-  ParseReply(c, nullptr, c, position);
+  ParseReply({c, nullptr, c}, position);
 }
 
 void CDrdaRequester::ReceiveBindReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kBindReceiving);
   Receive(c, nullptr, 512, 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
-void CDrdaRequester::ReceivePrepareReply(CDrdaConnection& c) {
-  errors_.SetDrdaCode(drdaerr::kPrepareReceiving);
+void CDrdaRequester::ReceivePrepareReply(CDrdaConnection& c, std::uint16_t section) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({.connection = c, .cursor = nullptr, .source = c, .describes = true, .describedSection = section}, 0);
   CheckFindings(c);
 }
 
@@ -391,21 +391,16 @@ void CDrdaRequester::ReceiveQueryReply(CDrdaConnection& c, std::uint16_t section
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   CheckFindings(c);
   cursor->TakeBlocks(0);
-  if (cursor->queryOpen && !cursor->haveData) {
-    ddmreq::SendContinueQuery(c, section);
-    DropSqlca(c);
-    ReceiveFetchReply(c, section, 0);
-  }
 }
 
 void CDrdaRequester::ReceiveExecImmediateReply(CDrdaConnection& c, std::uint16_t section) {
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   CheckFindings(c);
 }
 
@@ -414,7 +409,7 @@ bool CDrdaRequester::ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   cursor->blocks.clear();
   Receive(c, cursor, c.BufferLength(), startOffset);
-  ParseReply(c, cursor, *cursor, startOffset);
+  ParseReply({c, cursor, *cursor}, startOffset);
   const CReplyFindings& f = c.findings;
   bool rows = cursor->TakeBlocks(startOffset);
   if (f.negativeSqlcode || f.errorMessage != 0) {
@@ -425,14 +420,12 @@ bool CDrdaRequester::ReceiveFetchReply(CDrdaConnection& c, std::uint16_t section
       CheckFindings(c);
       throw CDRDAException(drdaerr::kQueryEndedWithError);
     }
-    if (f.errorMessage != 0 && !f.negativeSqlcode) {
-      errors_.Values().replyMessage = f.errorMessage;
-      errors_.Values().replySeverity = f.errorSeverity;
-    }
     return true;
   }
   if (!rows && !f.recognised) throw CDRDAException(drdaerr::kReplyUnrecognised);
-  if (!rows && cursor->queryOpen) throw CDRDAException(drdaerr::kQueryStalled);
+  // Query data without a byte of rows is no more progress than none: the query would be
+  // continued for ever.
+  if (cursor->queryOpen && (!rows || cursor->dataEnd == startOffset)) throw CDRDAException(drdaerr::kQueryStalled);
   return rows;
 }
 
@@ -440,30 +433,31 @@ void CDrdaRequester::ReceiveCloseReply(CDrdaConnection& c, std::uint16_t section
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   Receive(c, cursor, c.BufferLength(), 0);
-  ParseReply(c, cursor, *cursor, 0);
+  ParseReply({c, cursor, *cursor}, 0);
   cursor->blocks.clear();
   CheckFindings(c);
 }
 
 void CDrdaRequester::ReceiveCommitReply(CDrdaConnection& c) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
 void CDrdaRequester::ReceiveRollbackReply(CDrdaConnection& c) {
   Receive(c, nullptr, c.BufferLength(), 0);
-  ParseReply(c, nullptr, c, 0);
+  ParseReply({c, nullptr, c}, 0);
   CheckFindings(c);
 }
 
-void CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
-  bool programError = (c.ProviderKind() == 2) ? appcPrimary == 12 : appcPrimary == 2;
-  if (!programError) return;
+bool CDrdaRequester::DrainReply(CDrdaConnection& c, std::uint16_t appcPrimary) {
+  if (!c.Provider().IsProgramError(appcPrimary)) return false;
   try {
     Receive(c, nullptr, c.BufferLength(), 0);
-    ParseReply(c, nullptr, c, 0);
+    ParseReply({c, nullptr, c}, 0);
+    return true;
   } catch (...) {
+    return false;
   }
 }
 

@@ -1,31 +1,21 @@
+#include "drda/DrdaStatements.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "drda/DdmRequests.h"
 #include "drda/DrdaExceptions.h"
-#include "drda/DrdaOperations.h"
 #include "drda/DrdaRequester.h"
-#include "drda/Fdoca.h"
 
 namespace drda {
 namespace {
-
-CErrorState& Errors() { return Requester().Errors(); }
 
 void Drop(CDrdaConnection& c) {
   Requester().DropReplyStatus(c);
   Requester().DropSqlca(c);
 }
 
-bool SqlSuccess() {
-  const CSqlca& s = Errors().Values().lastSqlca;
-  return !s.Present() || s.sqlcode >= 0;
-}
-
-std::int32_t RowCountOfReply() {
-  const CSqlca& s = Errors().Values().lastSqlca;
-  return s.Present() ? s.errd[2] : -1;
-}
+std::int32_t RowCountOfReply(const CSqlca& last) { return last.Present() ? last.errd[2] : -1; }
 
 // Releases the section taken for a statement when it is not kept.
 class CSectionGuard {
@@ -45,16 +35,34 @@ class CSectionGuard {
 // The query ended with an error after its last row: report it instead of the end of the data.
 [[noreturn]] void RaiseQueryError() { throw CDRDAException(drdaerr::kQueryEndedWithError); }
 
-// CNTQRY for the section; the row that starts at `carryFrom` (when given) is moved to the start
-// of the buffer and the new rows are received right behind it.
-void ContinueQuery(CDrdaConnection& c, std::uint16_t section, CDrdaCursor& cursor, bool carry,
-                   std::uint32_t carryFrom) {
+// CNTQRY for the section, and its reply received behind `keep` bytes at the start of the
+// cursor's buffer; true when the reply brought rows.
+bool ContinueQuery(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, std::uint32_t keep,
+                   bool dropReplyStatus) {
+  ddmreq::SendContinueQuery(c, section);
+  if (dropReplyStatus) Requester().DropReplyStatus(c);
+  Requester().DropSqlca(c);
+  bool rows = Requester().ReceiveFetchReply(c, section, keep);
+  frame.SetProgress(0);
+  return rows;
+}
+
+// The reply of an open or execute; a query that is open without rows yet is continued at once,
+// so that the first rows are there when the call returns.
+void ReceiveOpenReply(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section) {
+  Requester().ReceiveQueryReply(c, section);
+  frame.SetProgress(0);
+  CDrdaCursor* cursor = c.Cursor(section);
+  if (cursor && cursor->queryOpen && !cursor->haveData) ContinueQuery(frame, c, section, 0, false);
+}
+
+// The next block of the query: the row that starts at `carryFrom` (when given) is moved to the
+// start of the buffer and the new rows are received right behind it.
+void NextBlock(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, CDrdaCursor& cursor, bool carry,
+               std::uint32_t carryFrom) {
   std::uint32_t part = carry ? cursor.dataEnd - carryFrom : 0;
   if (carry && part > 0) std::memmove(cursor.Data(), cursor.Data() + carryFrom, part);
-  ddmreq::SendContinueQuery(c, section);
-  Drop(c);
-  bool rows = Requester().ReceiveFetchReply(c, section, part);
-  if (!rows) {
+  if (!ContinueQuery(frame, c, section, part, true)) {
     // A row cut by the end of the query cannot be handed out.
     if (carry) throw CDRDAException(drdaerr::kReplyMalformed);
     cursor.nextRow = cursor.dataEnd;
@@ -63,88 +71,96 @@ void ContinueQuery(CDrdaConnection& c, std::uint16_t section, CDrdaCursor& curso
 
 }  // namespace
 
-void PrepareStatement(CDrdaConnection& c, const char* sql, std::int16_t* sectionOut, std::int16_t* columnCount,
-                      bool clearSection) {
+void PrepareStatement(CEntryFrame& frame, CDrdaConnection& c, const char* sql, std::int16_t* sectionOut,
+                      std::int16_t* columnCount, bool clearSection) {
   if (sectionOut && clearSection) *sectionOut = 0;
-  Errors().SetStep(step::kPrepareSend);
-  Errors().SetDrdaCode(drdaerr::kPrepareCommand);
+  frame.SetStep(step::kPrepareSend);
+  frame.SetProgress(drdaerr::kPrepareCommand);
   std::uint16_t section = 0;
   if (sectionOut) {
     section = c.AllocateCursor();
     if (section == 0) throw CDRDAException(drdaerr::kTooManySections);
     *sectionOut = static_cast<std::int16_t>(section);
   }
-  c.lastPreparedSection = section;
+  auto giveBack = [&] {
+    if (section) {
+      c.ReleaseCursor(section);
+      if (sectionOut) *sectionOut = 0;
+    }
+  };
   try {
-    Errors().SetDrdaCode(drdaerr::kPrepareStatement);
-    Errors().SetDrdaCode(drdaerr::kPrepareSending);
+    frame.SetProgress(drdaerr::kPrepareStatement);
+    frame.SetProgress(drdaerr::kPrepareSending);
     ddmreq::SendPrepare(c, sql, section);
     Drop(c);
     c.columnCount = 0;
-    Errors().SetStep(step::kPrepareReceive);
-    Requester().ReceivePrepareReply(c);
+    frame.SetStep(step::kPrepareReceive);
+    frame.SetProgress(drdaerr::kPrepareReceiving);
+    Requester().ReceivePrepareReply(c, section);
+    frame.SetProgress(0);
   } catch (...) {
-    if (section) {
-      c.ReleaseCursor(section);
-      if (sectionOut) *sectionOut = 0;
-    }
+    giveBack();
     throw;
   }
-  if (!SqlSuccess()) {
-    if (section) {
-      c.ReleaseCursor(section);
-      if (sectionOut) *sectionOut = 0;
-    }
+  if (!frame.LastSqlca().Succeeded()) {
+    giveBack();
     return;
   }
-  Errors().SetStep(step::kOk);
+  frame.SetStep(step::kOk);
   if (columnCount) *columnCount = static_cast<std::int16_t>(c.columnCount);
 }
 
-void OpenQuery(CDrdaConnection& c, std::uint16_t section, ParameterEntry* parameters, std::int32_t count,
-               bool withParameters) {
-  Errors().SetStep(withParameters ? step::kSelectParamsSend : step::kSelectSend);
+void OpenQuery(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, ParameterEntry* parameters,
+               std::int32_t count, bool withParameters) {
+  frame.SetStep(withParameters ? step::kSelectParamsSend : step::kSelectSend);
   if (CDrdaCursor* cursor = c.Cursor(section)) cursor->ResetQuery();
   ddmreq::SendOpen(c, section, parameters, count, withParameters);
   Drop(c);
-  Errors().SetStep(withParameters ? step::kSelectParamsReceive : step::kSelectReceive);
-  Requester().ReceiveQueryReply(c, section);
-  if (SqlSuccess()) Errors().SetStep(step::kOk);
+  frame.SetStep(withParameters ? step::kSelectParamsReceive : step::kSelectReceive);
+  ReceiveOpenReply(frame, c, section);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
-void ExecuteStatement(CDrdaConnection& c, std::uint16_t section, bool autocommit, std::int32_t* rowCount,
-                      ParameterEntry* parameters, std::int32_t count, bool withParameters) {
+void ExecuteStatement(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, bool autocommit,
+                      std::int32_t* rowCount, ParameterEntry* parameters, std::int32_t count, bool withParameters) {
   if (rowCount) *rowCount = 0;
-  Errors().SetStep(withParameters ? step::kExecuteParamsSend : step::kExecuteSend);
+  frame.SetStep(withParameters ? step::kExecuteParamsSend : step::kExecuteSend);
   ddmreq::SendExecute(c, section, autocommit, parameters, count, withParameters);
   Drop(c);
-  Errors().SetStep(withParameters ? step::kExecuteParamsReceive : step::kExecuteReceive);
-  Requester().ReceiveQueryReply(c, section);
-  if (SqlSuccess()) {
-    Errors().SetStep(step::kOk);
-    if (rowCount) *rowCount = RowCountOfReply();
+  frame.SetStep(withParameters ? step::kExecuteParamsReceive : step::kExecuteReceive);
+  ReceiveOpenReply(frame, c, section);
+  if (frame.LastSqlca().Succeeded()) {
+    frame.SetStep(step::kOk);
+    if (rowCount) *rowCount = RowCountOfReply(frame.LastSqlca());
   }
 }
 
-void ExecuteImmediate(CDrdaConnection& c, const char* sql, bool autocommit, std::int32_t* rowCount) {
+void ExecuteImmediate(CEntryFrame& frame, CDrdaConnection& c, const char* sql, bool autocommit,
+                      std::int32_t* rowCount) {
   if (rowCount) *rowCount = 0;
-  Errors().SetStep(step::kExecDirectSend);
+  frame.SetStep(step::kExecDirectSend);
   std::uint16_t section = c.AllocateCursor();
   if (section == 0) throw CDRDAException(drdaerr::kTooManySections);
   CSectionGuard guard(c, section);
-  c.lastPreparedSection = section;
   ddmreq::SendExecuteImmediate(c, sql, section, autocommit);
   Drop(c);
-  Errors().SetStep(step::kExecDirectReceive);
+  frame.SetStep(step::kExecDirectReceive);
   Requester().ReceiveExecImmediateReply(c, section);
-  if (SqlSuccess()) {
-    Errors().SetStep(step::kOk);
-    if (rowCount) *rowCount = RowCountOfReply();
+  frame.SetProgress(0);
+  if (frame.LastSqlca().Succeeded()) {
+    frame.SetStep(step::kOk);
+    if (rowCount) *rowCount = RowCountOfReply(frame.LastSqlca());
   }
 }
 
-void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16_t** columnEnds) {
-  Errors().SetStep(step::kFetch);
+std::uint16_t ExecuteImmediateCall(std::int32_t handle, const char* sql, bool autocommit, std::int32_t* rowCount) {
+  return RunOnConnection(handle, 0, {}, [&](CEntryFrame& frame, CDrdaConnection& c) {
+    ExecuteImmediate(frame, c, sql, autocommit, rowCount);
+  });
+}
+
+void FetchRow(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, char** row, std::uint16_t** columnEnds) {
+  frame.SetStep(step::kFetch);
   CDrdaCursor* cursor = c.Cursor(section);
   if (!cursor) throw CDRDAException(drdaerr::kBadSection);
   for (;;) {
@@ -152,7 +168,7 @@ void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16
     if (!cursor->haveData || cursor->nextRow >= cursor->dataEnd) {
       if (cursor->endedWithError) RaiseQueryError();
       if (cursor->haveData && cursor->queryOpen) {
-        ContinueQuery(c, section, *cursor, false, 0);
+        NextBlock(frame, c, section, *cursor, false, 0);
         continue;
       }
       throw CDRDAException(drdaerr::kEndOfData);
@@ -160,14 +176,14 @@ void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16
     const std::uint32_t rowStart = cursor->nextRow;
     std::uint32_t position = rowStart;
     bool incomplete = false;
-    if (cursor->rowSqlca) {
+    if (cursor->format.rowSqlca) {
       const std::uint8_t* d = cursor->Data();
       if (d[position] != 0xFF) {
-        CDdmReader reader(d, position, cursor->dataEnd);
-        CReplyContext ctx{c, cursor, *cursor, false};
+        CDdmReader reader(std::span<const std::uint8_t>(d + position, cursor->dataEnd - position));
+        CReplyContext ctx{c, cursor, *cursor};
         try {
           Requester().ParseSqlca(ctx, reader);
-          position = reader.Position();
+          position += static_cast<std::uint32_t>(reader.Position());
         } catch (const CDRDAException&) {
           incomplete = true;  // the SQLCA goes on in the next block
         }
@@ -192,11 +208,13 @@ void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16
       }
     }
     std::uint32_t next = 0;
-    if (!incomplete && ScanQueryRow(*cursor, position, next) == RowScan::Complete) {
+    if (!incomplete && cursor->ScanRow(position, next) == RowScan::Complete) {
+      // A row that takes no bytes would be handed out for ever.
+      if (next == rowStart) throw CDRDAException(drdaerr::kRowWithoutBytes);
       cursor->nextRow = next;
       if (row) *row = reinterpret_cast<char*>(cursor->Data() + position);
       if (columnEnds) *columnEnds = cursor->columnEnds.data();
-      Errors().SetStep(step::kOk);
+      frame.SetStep(step::kOk);
       return;
     }
     // The row continues in the next query block.
@@ -204,26 +222,33 @@ void FetchRow(CDrdaConnection& c, std::uint16_t section, char** row, std::uint16
       if (cursor->endedWithError) RaiseQueryError();
       throw CDRDAException(drdaerr::kReplyMalformed);
     }
-    ContinueQuery(c, section, *cursor, true, rowStart);
+    NextBlock(frame, c, section, *cursor, true, rowStart);
   }
 }
 
-void DescribeColumn(CDrdaCursor& cursor, std::uint16_t column, ColumnDescription* d) {
-  if (!d) return;
-  const CDrdaColumn& c = cursor.columns[column - 1];
-  std::memset(d, 0, sizeof(*d));
-  d->precision = c.precision;
-  d->scale = c.scale;
-  d->length = c.length;
-  d->sqlType = c.sqlType;
-  d->ccsid = c.ccsid;
-  d->nullable = c.nullable;
-  d->varying = c.varying;
-  std::memcpy(d->name, c.name.data(), std::min(c.name.size(), sizeof(d->name) - 1));
-  std::memcpy(d->label, c.label.data(), std::min(c.label.size(), sizeof(d->label) - 1));
+void DescribeColumn(CEntryFrame& frame, CDrdaCursor& cursor, std::uint32_t column, ColumnDescription* d) {
+  const std::uint32_t n = column & 0xFFFF;
+  if (n == 0 || n > cursor.columns.size()) {
+    frame.SetStep(step::kInvalidColumn);
+    return;
+  }
+  if (d) {
+    const CDrdaColumn& c = cursor.columns[n - 1];
+    std::memset(d, 0, sizeof(*d));
+    d->precision = c.precision;
+    d->scale = c.scale;
+    d->length = c.length;
+    d->sqlType = c.sqlType;
+    d->ccsid = c.ccsid;
+    d->nullable = c.nullable;
+    d->varying = c.varying;
+    std::memcpy(d->name, c.name.data(), std::min(c.name.size(), sizeof(d->name) - 1));
+    std::memcpy(d->label, c.label.data(), std::min(c.label.size(), sizeof(d->label) - 1));
+  }
+  frame.SetStep(step::kOk);
 }
 
-void CloseQuery(CDrdaConnection& c, std::uint16_t section, bool release) {
+void CloseQuery(CEntryFrame& frame, CDrdaConnection& c, std::uint16_t section, bool release) {
   // A section that is to be released is released whatever the host answers to the close.
   struct CRelease {
     CDrdaConnection& c;
@@ -237,29 +262,32 @@ void CloseQuery(CDrdaConnection& c, std::uint16_t section, bool release) {
   if (cursor && cursor->queryOpen) {
     ddmreq::SendCloseQuery(c, section);
     Drop(c);
-    Errors().SetStep(step::kCloseReceive);
+    frame.SetStep(step::kCloseReceive);
     Requester().ReceiveCloseReply(c, section);
+    frame.SetProgress(0);
     cursor->queryOpen = 0;
   }
-  Errors().SetStep(step::kOk);
+  frame.SetStep(step::kOk);
 }
 
-void CommitWork(CDrdaConnection& c) {
-  Errors().SetStep(step::kCommitSend);
+void CommitWork(CEntryFrame& frame, CDrdaConnection& c) {
+  frame.SetStep(step::kCommitSend);
   ddmreq::SendCommit(c);
   Drop(c);
-  Errors().SetStep(step::kCommitReceive);
+  frame.SetStep(step::kCommitReceive);
   Requester().ReceiveCommitReply(c);
-  if (SqlSuccess()) Errors().SetStep(step::kOk);
+  frame.SetProgress(0);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
-void RollbackWork(CDrdaConnection& c) {
-  Errors().SetStep(step::kRollbackSend);
+void RollbackWork(CEntryFrame& frame, CDrdaConnection& c) {
+  frame.SetStep(step::kRollbackSend);
   ddmreq::SendRollback(c);
   Drop(c);
-  Errors().SetStep(step::kRollbackReceive);
+  frame.SetStep(step::kRollbackReceive);
   Requester().ReceiveRollbackReply(c);
-  if (SqlSuccess()) Errors().SetStep(step::kOk);
+  frame.SetProgress(0);
+  if (frame.LastSqlca().Succeeded()) frame.SetStep(step::kOk);
 }
 
 }  // namespace drda

@@ -1,11 +1,13 @@
 #include "drda/DrdaTrace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "common/DdmCodePoints.h"
 #include "drda/AppcConversation.h"
-#include "drda/DrdaConnection.h"
+#include "platform/ByteOrder.h"
+#include "platform/ByteReader.h"
 
 namespace drda {
 namespace {
@@ -158,34 +160,11 @@ std::string Printf(const char* format, auto... values) {
   return s;
 }
 
-// Bounded reads of a span: every read checks what is left, a read that does not fit fails
-// (and reads nothing).
-class CBytes {
- public:
-  explicit CBytes(std::span<const std::uint8_t> data) : data_(data) {}
-  std::size_t Left() const { return data_.size() - pos_; }
-  std::size_t Position() const { return pos_; }
-  bool Has(std::size_t n) const { return Left() >= n; }
-  std::uint8_t U8() { return data_[pos_++]; }
-  std::uint16_t U16() {
-    std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]);
-    pos_ += 2;
-    return v;
-  }
-  std::uint32_t U32() {
-    std::uint32_t hi = U16();
-    return hi << 16 | U16();
-  }
-  std::span<const std::uint8_t> Take(std::size_t n) {
-    auto s = data_.subspan(pos_, std::min(n, Left()));
-    pos_ += s.size();
-    return s;
-  }
+// The walk's reads: every one checked (a read that does not fit throws, and the walk ends where
+// the trace catches it); where a value may be cut short, the walk takes what is there.
+using CBytes = platform::CByteReader<>;
 
- private:
-  std::span<const std::uint8_t> data_;
-  std::size_t pos_ = 0;
-};
+std::span<const std::uint8_t> TakeUpTo(CBytes& r, std::size_t n) { return r.Bytes(std::min(n, r.Remaining())); }
 
 }  // namespace
 
@@ -204,7 +183,7 @@ class CDrdaTrace::CWalk {
         trace_.WriteHexDump(data);
         return;
       }
-      const std::uint32_t length = left >= 2 ? static_cast<std::uint32_t>(data[offset] << 8 | data[offset + 1]) : 0;
+      const std::uint32_t length = left >= 2 ? platform::LoadBigEndian16(data.data() + offset) : 0;
       Write("BLOCK LENGTH:       " + std::to_string(length));
       trace_.WriteHexDump(data.subspan(std::min(offset + 2, n), std::min<std::size_t>(4, left > 2 ? left - 2 : 0)));
       // A header cut short, or a length that cannot hold one, ends the walk.
@@ -250,8 +229,8 @@ class CDrdaTrace::CWalk {
         trace_.WriteHexDump(body.subspan(pos));
         return;
       }
-      const std::uint16_t length = static_cast<std::uint16_t>(body[pos] << 8 | body[pos + 1]);
-      const std::uint16_t cp = static_cast<std::uint16_t>(body[pos + 2] << 8 | body[pos + 3]);
+      const std::uint16_t length = platform::LoadBigEndian16(body.data() + pos);
+      const std::uint16_t cp = platform::LoadBigEndian16(body.data() + pos + 2);
       Write(ObjectLabel(cp));
       Write(CodePointAndLength(cp, length));
       if (length < 4) {
@@ -280,9 +259,9 @@ class CDrdaTrace::CWalk {
   // The data of a few objects that the object dump does not show.
   void ExtraDump(std::span<const std::uint8_t> body) {
     if (body.size() < 4) return;
-    const std::uint16_t cp = static_cast<std::uint16_t>(body[2] << 8 | body[3]);
+    const std::uint16_t cp = platform::LoadBigEndian16(body.data() + 2);
     if (cp != ddm::OBJNSPRM && cp != ddm::DSCINVRM && cp != ddm::SQLDTA) return;
-    const std::size_t length = static_cast<std::size_t>(body[0] << 8 | body[1]);
+    const std::size_t length = platform::LoadBigEndian16(body.data());
     if (length < 4) return;
     trace_.WriteHexDump(body.subspan(4, std::min(length, body.size()) - 4));
   }
@@ -292,8 +271,8 @@ class CDrdaTrace::CWalk {
     CBytes r(data);
     while (r.Has(4)) {
       const std::size_t start = r.Position();
-      const std::uint16_t ll = r.U16();
-      const std::uint16_t cp = r.U16();
+      const std::uint16_t ll = r.BE16();
+      const std::uint16_t cp = r.BE16();
       const std::size_t length = std::min<std::size_t>(ll, data.size() - start);
       Write(ParameterLabel(cp));
       Write(CodePointAndLength(cp, static_cast<std::uint32_t>(length)));
@@ -301,7 +280,7 @@ class CDrdaTrace::CWalk {
         EndLine();
         return;  // a length that cannot be right: nothing after it can be found
       }
-      auto value = r.Take(length - 4);
+      auto value = TakeUpTo(r, length - 4);
       if (IsTextParameter(cp)) trace_.WriteEbcdicData(&conversation_, " ", value, false);
       else if (cp == ddm::PKGNAMCT) PackageName(value, false);
       else if (cp == ddm::PKGNAMCSN) PackageName(value, true);
@@ -316,12 +295,12 @@ class CDrdaTrace::CWalk {
     auto part = [&](std::size_t size, bool newLine, const char* title) {
       if (!r.Has(size)) return false;
       if (newLine) EndLine();
-      Write(title + Text(r.Take(size)));
+      Write(title + Text(TakeUpTo(r, size)));
       return true;
     };
     if (part(18, true, "       RDBNAME : ") && part(18, true, "       COLLID  : ") &&
         part(18, false, " PACKAGE    : ") && part(8, true, "       CONS TKN: ") && withSection && r.Has(2))
-      Write("           SECTION NUM: " + std::to_string(r.U16()));
+      Write("           SECTION NUM: " + std::to_string(r.BE16()));
     EndLine();
   }
 
@@ -329,15 +308,15 @@ class CDrdaTrace::CWalk {
     CBytes r(data);
     while (r.Has(4)) {
       const std::size_t start = r.Position();
-      const std::uint16_t ll = r.U16();
-      const std::uint16_t cp = r.U16();
+      const std::uint16_t ll = r.BE16();
+      const std::uint16_t cp = r.BE16();
       const std::size_t length = std::min<std::size_t>(ll, data.size() - start);
       EndLine();
       Write(ParameterLabel(cp));
       Write(CodePointAndLength(cp, static_cast<std::uint32_t>(length)));
       if (ll < 4) break;
-      CBytes value(r.Take(length - 4));
-      if (cp == ddm::SVRCOD && value.Has(2)) Write(" Severity Code: " + std::to_string(value.U16()));
+      CBytes value(TakeUpTo(r, length - 4));
+      if (cp == ddm::SVRCOD && value.Has(2)) Write(" Severity Code: " + std::to_string(value.BE16()));
     }
     EndLine();
   }
@@ -354,25 +333,25 @@ class CDrdaTrace::CWalk {
     bool complete = false;
     if (r.Has(4 + 5 + 8)) {
       EndLine();
-      Write("   SQLCODE          " + std::to_string(static_cast<std::int32_t>(r.U32())));
-      Write("     SQLSTATE " + Text(r.Take(5)));
-      Write("     SQLERRPROC " + Text(r.Take(8)));
+      Write("   SQLCODE          " + std::to_string(static_cast<std::int32_t>(r.BE32())));
+      Write("     SQLSTATE " + Text(TakeUpTo(r, 5)));
+      Write("     SQLERRPROC " + Text(TakeUpTo(r, 8)));
       if (r.Has(1) && r.U8() == 0xFF) {
         complete = true;
       } else if (r.Has(18)) {
         EndLine();
-        Write("   SQLRDBNAME       " + Text(r.Take(18)));
+        Write("   SQLRDBNAME       " + Text(TakeUpTo(r, 18)));
         if (r.Has(6 * 4)) {
           std::int32_t errd[6];
-          for (auto& e : errd) e = static_cast<std::int32_t>(r.U32());
+          for (auto& e : errd) e = static_cast<std::int32_t>(r.BE32());
           Write(Printf("  SQLErrDx  %d,%d,%d,%d,%d,%d", errd[0], errd[1], errd[2], errd[3], errd[4], errd[5]));
           if (r.Has(11 + 2)) {
-            r.Take(11);  // the warnings are not shown
-            std::uint16_t mixedLength = r.U16();
-            auto mixed = r.Take(mixedLength);
+            TakeUpTo(r, 11);  // the warnings are not shown
+            std::uint16_t mixedLength = r.BE16();
+            auto mixed = TakeUpTo(r, mixedLength);
             if (mixed.size() == mixedLength && r.Has(2)) {
-              std::uint16_t singleLength = r.U16();
-              auto single = r.Take(singleLength);
+              std::uint16_t singleLength = r.BE16();
+              auto single = TakeUpTo(r, singleLength);
               complete = single.size() == singleLength;
               EndLine();
               Write("   SQLERRMSG        " + Text(singleLength > 0 ? single : mixed));
@@ -393,11 +372,11 @@ class CDrdaTrace::CWalk {
   // A VCM/VCS pair: the single-byte text when there is one, else the mixed one.
   bool Varying(CBytes& r, std::string& text) {
     if (!r.Has(2)) return false;
-    std::uint16_t m = r.U16();
-    auto mixed = r.Take(m);
+    std::uint16_t m = r.BE16();
+    auto mixed = TakeUpTo(r, m);
     if (mixed.size() != m || !r.Has(2)) return false;
-    std::uint16_t s = r.U16();
-    auto single = r.Take(s);
+    std::uint16_t s = r.BE16();
+    auto single = TakeUpTo(r, s);
     if (single.size() != s) return false;
     text = Text(s > 0 ? single : mixed);
     return true;
@@ -406,15 +385,15 @@ class CDrdaTrace::CWalk {
   void Sqldard(std::span<const std::uint8_t> data) {
     CBytes r(data);
     if (!Sqlca(r) || !r.Has(2)) return;
-    const std::uint16_t count = r.U16();
+    const std::uint16_t count = r.BE16();
     EndLine();
     Write("   SQLDARD          Numero Colonne: " + std::to_string(count));
     for (unsigned i = 1; i <= count && r.Has(12); ++i) {
-      const auto precision = static_cast<std::int16_t>(r.U16());
-      const auto scale = static_cast<std::int16_t>(r.U16());
-      std::int32_t length = static_cast<std::int32_t>(r.U32());
-      const auto type = static_cast<std::int16_t>(r.U16());
-      const std::uint16_t ccsid = r.U16();
+      const auto precision = static_cast<std::int16_t>(r.BE16());
+      const auto scale = static_cast<std::int16_t>(r.BE16());
+      std::int32_t length = static_cast<std::int32_t>(r.BE32());
+      const auto type = static_cast<std::int16_t>(r.BE16());
+      const std::uint16_t ccsid = r.BE16();
       if (type == 484 || type == 485) length = precision / 2 + 1;
       else if (type == 488 || type == 489) length = precision;
       EndLine();
@@ -436,9 +415,9 @@ class CDrdaTrace::CWalk {
   void Statement(std::span<const std::uint8_t> data) {
     if (data.size() <= 4) return;
     CBytes r(data);
-    const std::uint32_t length = r.U32();
+    const std::uint32_t length = r.BE32();
     EndLine();
-    Write("                    " + Text(r.Take(length)));
+    Write("                    " + Text(TakeUpTo(r, length)));
     EndLine();
   }
 
@@ -466,19 +445,18 @@ void CDrdaTrace::TraceBlock(std::string_view label, CAppcConversation& conversat
   }
 }
 
-void CDrdaTrace::TraceRow(const CDrdaCursor& cursor, std::uint32_t rowStart) {
+void CDrdaTrace::TraceRow(std::span<const CDrdaColumn> columns, std::span<const std::uint16_t> ends,
+                          std::span<const std::uint8_t> row) {
   try {
     CTraceBlock block;
     if (!IsOpen()) return;
-    const auto& ends = cursor.columnEnds;
-    const std::size_t n = cursor.columns.size();
+    const std::size_t n = columns.size();
     if (ends.size() < n + 1) return;
-    const std::uint8_t* d = cursor.Data();
     for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t begin = std::size_t(rowStart) + ends[k];
-      const std::size_t end = std::size_t(rowStart) + ends[k + 1];
-      if (end < begin || end > cursor.ValidLength()) return;
-      TraceColumn(cursor.columns[k], static_cast<unsigned>(k + 1), {d + begin, end - begin});
+      const std::size_t begin = ends[k];
+      const std::size_t end = ends[k + 1];
+      if (end < begin || end > row.size()) return;
+      TraceColumn(columns[k], static_cast<unsigned>(k + 1), row.subspan(begin, end - begin));
     }
   } catch (...) {
   }
@@ -499,13 +477,13 @@ void CDrdaTrace::TraceColumn(const CDrdaColumn& column, unsigned number, std::sp
     }
     std::size_t size = 0;
     if (column.varying) {
-      size = r.Has(2) ? r.U16() : 0;
+      size = r.Has(2) ? r.BE16() : 0;
       Write(head + "VAR LEN Size: " + std::to_string(size));
     } else {
       size = column.length > 0 ? static_cast<std::size_t>(column.length) : 0;
       Write(head + "Size: " + std::to_string(size));
     }
-    WriteHexDump(r.Take(size));
+    WriteHexDump(TakeUpTo(r, size));
   } catch (...) {
   }
 }

@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "drda/Fdoca.h"
 #include "drda/TraceFile.h"
 
 namespace drda {
 
 class CAppcConversation;
-class CDrdaColumn;
-class CDrdaCursor;
 
 inline constexpr std::string_view kSendBlockLabel = "SendDataDRDA Buffer";
 inline constexpr std::string_view kReceiveBlockLabel = "ReceiveAndWaitDRDA Buffer";
@@ -28,9 +27,10 @@ class CDrdaTrace : public CTraceFile {
   // A request about to be sent or a reply just received; texts are translated with the
   // conversation's tables.
   void TraceBlock(std::string_view label, CAppcConversation& conversation, std::span<const std::uint8_t> data);
-  // The columns of the row that starts at `rowStart` in the cursor's buffer, whose ends the row
-  // scan has just found.
-  void TraceRow(const CDrdaCursor& cursor, std::uint32_t rowStart);
+  // The columns of a row whose ends the row scan has just found; `row` runs from the row's start
+  // to the end of the received data.
+  void TraceRow(std::span<const CDrdaColumn> columns, std::span<const std::uint16_t> columnEnds,
+                std::span<const std::uint8_t> row);
   // One column: its null indicator, length and value bytes as the row holds them.
   void TraceColumn(const CDrdaColumn& column, unsigned number, std::span<const std::uint8_t> value);
 

@@ -1,6 +1,7 @@
 #include "drda/DssFraming.h"
 
 #include "drda/DrdaExceptions.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 
@@ -41,43 +42,12 @@ void CDssWriter::Parameter8(std::uint16_t codePoint, std::uint8_t value) {
   End();
 }
 
-std::uint8_t CDdmReader::U8() {
-  if (end_ - pos_ < 1 || pos_ >= end_) throw CDRDAException(drdaerr::kReplyMalformed);
-  return data_[pos_++];
-}
-
-std::uint16_t CDdmReader::U16() {
-  if (pos_ > end_ || end_ - pos_ < 2) throw CDRDAException(drdaerr::kReplyMalformed);
-  std::uint16_t v = static_cast<std::uint16_t>(data_[pos_] << 8 | data_[pos_ + 1]);
-  pos_ += 2;
-  return v;
-}
-
-std::uint32_t CDdmReader::U32() {
-  std::uint32_t hi = U16();
-  return hi << 16 | U16();
-}
-
-std::span<const std::uint8_t> CDdmReader::Take(std::uint32_t count) {
-  if (pos_ > end_ || end_ - pos_ < count) throw CDRDAException(drdaerr::kReplyMalformed);
-  std::span<const std::uint8_t> s(data_ + pos_, count);
-  pos_ += count;
-  return s;
-}
-
-CDdmReader CDdmReader::Sub(std::uint32_t count) {
-  if (pos_ > end_ || end_ - pos_ < count) throw CDRDAException(drdaerr::kReplyMalformed);
-  CDdmReader r(data_, pos_, pos_ + count);
-  pos_ += count;
-  return r;
-}
-
-bool CDdmReader::Next(std::uint16_t& codePoint, CDdmReader& data) {
-  if (pos_ >= end_ || end_ - pos_ < 4) return false;
-  std::uint16_t ll = U16();
-  codePoint = U16();
-  if (ll < 4) throw CDRDAException(drdaerr::kReplyMalformed);
-  data = Sub(ll - 4u);
+bool NextDdm(CDdmReader& reader, std::uint16_t& codePoint, CDdmReader& data) {
+  if (!reader.Has(4)) return false;
+  std::uint16_t ll = reader.BE16();
+  codePoint = reader.BE16();
+  if (ll < 4) CDdmOverrun::Raise();
+  data = reader.Sub(ll - 4u);
   return true;
 }
 
@@ -86,13 +56,13 @@ bool ReadDssHeader(const CAppcBuffer& buffer, std::uint32_t position, CDssHeader
   if (position >= valid) return false;
   if (valid - position < dss::kHeaderSize) throw CDRDAException(drdaerr::kReplyMalformed);
   const std::uint8_t* p = buffer.Data() + position;
-  std::uint32_t length = std::uint32_t(p[0]) << 8 | p[1];
+  std::uint32_t length = platform::LoadBigEndian16(p);
   if ((length & 0x8000) || length < dss::kHeaderSize || length > valid - position || p[2] != dss::kMagic)
     throw CDRDAException(drdaerr::kReplyMalformed);
   header.start = position;
   header.end = position + length;
   header.format = p[3];
-  header.correlator = static_cast<std::uint16_t>(p[4] << 8 | p[5]);
+  header.correlator = platform::LoadBigEndian16(p + 4);
   return true;
 }
 

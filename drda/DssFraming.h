@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "drda/AppcBuffer.h"
+#include "drda/DrdaExceptions.h"
+#include "platform/ByteReader.h"
 
 namespace drda {
 
@@ -45,43 +47,27 @@ class CDssWriter {
   std::vector<std::uint32_t> open_;
 };
 
-// A bounded view of received bytes: every read is checked against the end of the structure
-// it belongs to, and a read beyond it raises CDRDAException (reply malformed).
-class CDdmReader {
- public:
-  CDdmReader() = default;
-  CDdmReader(const std::uint8_t* data, std::uint32_t begin, std::uint32_t end)
-      : data_(data), pos_(begin), end_(end) {}
-
-  std::uint32_t Position() const { return pos_; }
-  std::uint32_t End() const { return end_; }
-  std::uint32_t Remaining() const { return end_ - pos_; }
-  bool AtEnd() const { return pos_ >= end_; }
-
-  std::uint8_t U8();
-  std::uint16_t U16();
-  std::uint32_t U32();
-  std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
-  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-  std::span<const std::uint8_t> Take(std::uint32_t count);
-  void Skip(std::uint32_t count) { Take(count); }
-  // The next `count` bytes as a reader of their own.
-  CDdmReader Sub(std::uint32_t count);
-  // The next structure (LL, code point): false when fewer than 4 bytes remain; a length below 4
-  // or beyond the end is malformed.
-  bool Next(std::uint16_t& codePoint, CDdmReader& data);
-
- private:
-  const std::uint8_t* data_ = nullptr;
-  std::uint32_t pos_ = 0;
-  std::uint32_t end_ = 0;
+// A read beyond the structure it belongs to: the reply is malformed.
+struct CDdmOverrun {
+  [[noreturn]] static void Raise() { throw CDRDAException(drdaerr::kReplyMalformed); }
 };
+// A bounded view of received bytes: every read is checked against the end of the structure it
+// belongs to, and a read beyond it raises CDRDAException (reply malformed).
+using CDdmReader = platform::CByteReader<CDdmOverrun>;
+
+// The next structure of a reader (LL, code point, data): false when fewer than 4 bytes remain;
+// a length below 4 or beyond the end is malformed.
+bool NextDdm(CDdmReader& reader, std::uint16_t& codePoint, CDdmReader& data);
 
 struct CDssHeader {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::uint8_t format = 0;
   std::uint16_t correlator = 0;
+  // What follows the header, up to the DSS's end.
+  CDdmReader Body(const CAppcBuffer& buffer) const {
+    return CDdmReader(buffer.Received().subspan(start + dss::kHeaderSize, end - start - dss::kHeaderSize));
+  }
 };
 
 // The DSS that starts at `position` in the buffer: false when the position is at the end of

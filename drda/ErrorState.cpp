@@ -43,10 +43,7 @@ const char* ReplyMessageName(std::uint16_t cp) {
 
 }  // namespace
 
-void CErrorState::Reset() {
-  values_ = CErrorValues();
-  saved_ = values_;
-}
+void CErrorState::Reset() { values_ = CErrorValues(); }
 
 std::uint16_t ReturnCodeOfStep(std::uint16_t s) {
   switch (s) {
@@ -134,6 +131,7 @@ std::string CErrorState::ProtocolText() const {
     case drdaerr::kBadName: return "DRDA collection or package name not valid";
     case drdaerr::kHandleInUse: return "DRDA conversation identifier already in use";
     case drdaerr::kTooManySections: return "DRDA no free cursor section";
+    case drdaerr::kRowWithoutBytes: return "DRDA reply not valid: a row that takes no bytes";
     default: return {};
   }
 }

@@ -1,12 +1,13 @@
-// The process's error state: the stage the last entry point reached (its step code), the codes
-// of the exceptions it caught and the last SQLCA the host sent. The return code of every entry
-// point and the text of DRDA_ErrorMsg are made from it.
+// The error state: the stage the last entry point reached (its step code), the codes of the
+// exceptions it caught and the last SQLCA the host sent. The return code of every entry point
+// and the text of DRDA_ErrorMsg are made from it. The process has one, which only the entry
+// points' frame (drda/EntryFrame.h) writes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "drda/DrdaConnection.h"
+#include "drda/Sqlca.h"
 
 namespace drda {
 
@@ -64,8 +65,6 @@ struct CErrorValues {
 class CErrorState {
  public:
   void Reset();
-  void Save() { saved_ = values_; }
-  void Restore() { values_ = saved_; }
 
   CErrorValues& Values() { return values_; }
   const CErrorValues& Values() const { return values_; }
@@ -83,7 +82,6 @@ class CErrorState {
  private:
   std::string ProtocolText() const;
   CErrorValues values_;
-  CErrorValues saved_;
 };
 
 // The return code of a step code.

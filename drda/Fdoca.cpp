@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "drda/DrdaExceptions.h"
-#include "drda/TraceHooks.h"
 #include "common/DdmCodePoints.h"
+#include "drda/DrdaExceptions.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 namespace {
@@ -42,8 +42,6 @@ const CTypeMap& TypeMap() {
   static const CTypeMap map;
   return map;
 }
-
-std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 // The FD:OCA descriptor of one parameter and the bytes its value takes.
 struct CParameterDescriptor {
@@ -103,6 +101,13 @@ void PutNumber(CAppcBuffer& b, const char* value, unsigned bytes) {
   }
 }
 
+// Appends ANSI bytes translated to EBCDIC; the bytes are translated where they are.
+void PutEbcdicBytes(CAppcBuffer& b, const EbcdicInPlace& toEbcdic, char* data, std::size_t count) {
+  if (!data || count == 0) return;
+  toEbcdic({data, count});
+  b.PutBytes(data, count);
+}
+
 }  // namespace
 
 std::optional<CFdocaType> FdocaTypeOf(std::uint8_t fdocaType) { return TypeMap().entries[fdocaType]; }
@@ -127,7 +132,7 @@ void DescribeFromSqlType(CDrdaColumn& c) {
   }
 }
 
-void WriteSqlDta(CDssWriter& w, CAppcConversation& conv, ParameterEntry* parameters, std::int32_t count) {
+void WriteSqlDta(CDssWriter& w, const EbcdicInPlace& toEbcdic, ParameterEntry* parameters, std::int32_t count) {
   if (count < 0 || (count > 0 && !parameters)) throw CDRDAException(drdaerr::kBadParameter);
   CAppcBuffer& b = w.Buffer();
   std::vector<CParameterDescriptor> descriptors;
@@ -172,9 +177,9 @@ void WriteSqlDta(CDssWriter& w, CAppcConversation& conv, ParameterEntry* paramet
       case drdarec::kSqlBinary:
         if (length == 0) {
           char blank = ' ';
-          conv.PutEbcdicBytes(&blank, 1);
+          PutEbcdicBytes(b, toEbcdic, &blank, 1);
         } else {
-          conv.PutEbcdicBytes(p.value, length);
+          PutEbcdicBytes(b, toEbcdic, p.value, length);
         }
         break;
       case drdarec::kSqlDecimal:
@@ -194,12 +199,12 @@ void WriteSqlDta(CDssWriter& w, CAppcConversation& conv, ParameterEntry* paramet
       case drdarec::kSqlTimestamp: {
         std::size_t n = p.sqlType == drdarec::kSqlDate ? 10 : p.sqlType == drdarec::kSqlTime ? 8 : 26;
         if (!p.value) throw CDRDAException(drdaerr::kBadParameter);
-        conv.PutEbcdicBytes(p.value, n);
+        PutEbcdicBytes(b, toEbcdic, p.value, n);
         break;
       }
       default:  // the varying family
         b.PutShort(static_cast<std::uint16_t>(length));
-        conv.PutEbcdicBytes(p.value, length);
+        PutEbcdicBytes(b, toEbcdic, p.value, length);
         break;
     }
   }
@@ -207,8 +212,8 @@ void WriteSqlDta(CDssWriter& w, CAppcConversation& conv, ParameterEntry* paramet
   w.End();
 }
 
-void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
-  cursor.queryOpen = 1;
+CColumnFormats ParseQrydsc(CDdmReader data, CQueryFormat& query, std::size_t columnCount) {
+  CColumnFormats formats;
   std::uint8_t currentType = 0;
   std::size_t column = 0;
   bool inGda = false;
@@ -230,15 +235,15 @@ void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
         case 0x70: {
           std::uint8_t id = t.U8();
           std::uint8_t dataType = t.U8();
-          if (!cursor.overrides.count(id)) cursor.overrides[id] = CFdocaOverride{currentType, dataType};
+          if (!query.overrides.count(id)) query.overrides[id] = CFdocaOverride{currentType, dataType};
           inGda = false;
           break;
         }
         case 0x71: {
           std::uint8_t b = t.U8();
           if (b == 0xE0) {
-            if (t.U8() == 0x54) cursor.rowSqlca = 1;
-            t.U16();
+            if (t.U8() == 0x54) query.rowSqlca = true;
+            t.BE16();
           }
           inGda = false;
           break;
@@ -253,20 +258,18 @@ void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
           if (!inGda) break;
           while (t.Remaining() >= 3) {
             std::uint8_t entryType = t.U8();
-            t.U16();
-            if (column >= cursor.columns.size()) continue;
-            CDrdaColumn& c = cursor.columns[column++];
+            t.BE16();
+            if (column >= columnCount) continue;
+            const std::size_t k = column++;
+            std::optional<CColumnFormat> format;
             if (auto m = FdocaTypeOf(entryType)) {
-              c.fdocaType = entryType;
-              c.nullable = m->nullable;
-              c.varying = m->varying;
-            } else if (auto o = cursor.overrides.find(entryType); o != cursor.overrides.end()) {
-              c.fdocaType = o->second.type;
-              if (auto m2 = FdocaTypeOf(o->second.type)) {
-                c.nullable = m2->nullable;
-                c.varying = m2->varying;
-              }
+              format = CColumnFormat{entryType, m};
+            } else if (auto o = query.overrides.find(entryType); o != query.overrides.end()) {
+              format = CColumnFormat{o->second.type, FdocaTypeOf(o->second.type)};
             }
+            if (!format) continue;
+            if (formats.size() <= k) formats.resize(k + 1);
+            formats[k] = format;
           }
           break;
         }
@@ -275,18 +278,29 @@ void ParseQrydsc(CDrdaCursor& cursor, CDdmReader data) {
     } catch (const CDRDAException&) {
     }
   }
+  return formats;
 }
 
-RowScan ScanQueryRow(CDrdaCursor& cursor, std::uint32_t position, std::uint32_t& next) {
-  const std::uint8_t* d = cursor.Data();
-  const std::uint32_t end = cursor.dataEnd;
+void ApplyColumnFormats(std::span<CDrdaColumn> columns, const CColumnFormats& formats) {
+  for (std::size_t k = 0; k < formats.size() && k < columns.size(); ++k) {
+    if (!formats[k]) continue;
+    CDrdaColumn& c = columns[k];
+    c.fdocaType = formats[k]->fdocaType;
+    if (const auto& m = formats[k]->mapped) {
+      c.nullable = m->nullable;
+      c.varying = m->varying;
+    }
+  }
+}
+
+RowScan ScanRow(std::span<const CDrdaColumn> columns, const std::uint8_t* d, std::uint32_t position, std::uint32_t end,
+                std::vector<std::uint16_t>& ends, std::uint32_t& next) {
   std::uint32_t p = position;
-  auto& ends = cursor.columnEnds;
-  const std::size_t n = cursor.columns.size();
+  const std::size_t n = columns.size();
   if (ends.size() != n + 1) ends.assign(n + 1, 0);
   ends[0] = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const CDrdaColumn& c = cursor.columns[k];
+    const CDrdaColumn& c = columns[k];
     bool present = true;
     if (c.nullable) {
       if (p >= end) return RowScan::Incomplete;
@@ -296,7 +310,7 @@ RowScan ScanQueryRow(CDrdaCursor& cursor, std::uint32_t position, std::uint32_t&
       std::uint32_t len;
       if (c.varying) {
         if (end - p < 2) return RowScan::Incomplete;
-        len = BigEndian16(d + p);
+        len = platform::LoadBigEndian16(d + p);
         p += 2;
       } else {
         if (c.length < 0) throw CDRDAException(drdaerr::kReplyMalformed);
@@ -309,7 +323,6 @@ RowScan ScanQueryRow(CDrdaCursor& cursor, std::uint32_t position, std::uint32_t&
     ends[k + 1] = static_cast<std::uint16_t>(p - position);
   }
   next = p;
-  if (CDrdaTrace* trace = DrdaTrace()) trace->TraceRow(cursor, position);
   return RowScan::Complete;
 }
 

@@ -1,4 +1,5 @@
-// The LU-alias library VQALIA32 as the DRDA library uses it (linked, bound by name).
+// The LU-alias library VQALIA32 as the DRDA library uses it. The library is linked against
+// libvqalia32.so: the dynamic loader resolves these entry points when the library is loaded.
 #pragma once
 
 #include <cstdint>

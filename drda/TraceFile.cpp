@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "drda/AppcConversation.h"
+#include "platform/AsciiText.h"
+#include "platform/ByteOrder.h"
 
 namespace drda {
 namespace {
@@ -46,7 +48,7 @@ void Flush(CSharedTraceFile& s) {
 }
 
 bool IsAsciiLetterOrDigit(std::uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return platform::IsAsciiDigit(static_cast<char>(c)) || platform::IsAsciiAlpha(static_cast<char>(c));
 }
 
 }  // namespace
@@ -202,7 +204,7 @@ void CTraceFile::WriteEbcdicData(CAppcConversation* conversation, std::string_vi
     EndLine();
     return;
   }
-  if (withLength && bytes.size() >= 2) Write("GDS Len:  " + std::to_string(bytes[0] << 8 | bytes[1]));
+  if (withLength && bytes.size() >= 2) Write("GDS Len:  " + std::to_string(platform::LoadBigEndian16(bytes.data())));
   if (!text.empty()) {
     BeginContinuation();
     unsigned column = tracefmt::kLabelWidth;

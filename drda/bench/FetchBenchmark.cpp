@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace drdatest {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/Names.h"
-#include "drda/tests/support/ScriptedHost.h"
 #include "platform/Profile.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace {
 

@@ -21,20 +21,24 @@ TEST(AppcBufferTest, GrowsInSteps) {
 TEST(AppcBufferTest, ReadsStopAtTheValidData) {
   CAppcBuffer b;
   for (int i = 0; i < 8; ++i) b.PutByte(static_cast<std::uint8_t>(i + 1));
-  b.SeekTo(4);
-  EXPECT_EQ(b.GetLong(), 0x05060708u);  // the last four valid bytes
-  b.SeekTo(5);
+  CDdmReader r(b.Received());
+  r.Skip(4);
+  EXPECT_EQ(r.BE32(), 0x05060708u);  // the last four valid bytes
+  CDdmReader late(b.Received());
+  late.Skip(5);
   try {
-    b.GetLong();
+    late.BE32();
     FAIL();
-  } catch (const CAPPCException& e) {
-    EXPECT_EQ(e.Code(), appcerr::kNoMoreData);
+  } catch (const CDRDAException& e) {
+    EXPECT_EQ(e.Code(), drdaerr::kReplyMalformed);
   }
+  EXPECT_EQ(late.Position(), 5u);  // a read that does not fit reads nothing
   EXPECT_THROW(b.SetLength(b.BlockSize()), CAPPCException);
   b.PutQuad(0x55667788u, 0x11223344u);
-  b.SeekTo(8);
-  EXPECT_EQ(b.GetLong(), 0x11223344u);
-  EXPECT_EQ(b.GetLong(), 0x55667788u);
+  CDdmReader quad(b.Received().subspan(8));
+  EXPECT_EQ(quad.BE32(), 0x11223344u);
+  EXPECT_EQ(quad.BE32(), 0x55667788u);
+  EXPECT_TRUE(quad.AtEnd());
 }
 
 TEST(AppcBufferTest, NestedLengthsCountThemselves) {
@@ -76,11 +80,11 @@ TEST(DssFramingTest, LengthsBeyondTheDataAreMalformed) {
     }
   }
   std::vector<std::uint8_t> nested = {0x00, 0x08, 0x22, 0x0B, 0x00, 0x09, 0x11, 0x49};
-  CDdmReader r(nested.data(), 0, 8);
+  CDdmReader r(nested);
   std::uint16_t cp;
   CDdmReader inner;
-  ASSERT_TRUE(r.Next(cp, inner));
-  EXPECT_THROW(inner.Next(cp, inner), CDRDAException);
+  ASSERT_TRUE(NextDdm(r, cp, inner));
+  EXPECT_THROW(NextDdm(inner, cp, inner), CDRDAException);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "drda/tests/support/LibraryFixture.h"
 #include "platform/Directories.h"
 #include "platform/Profile.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 namespace {
@@ -87,6 +88,48 @@ TEST_F(ConnectTest, FirstReplyObjectMustBeExcsatrd) {
   std::int32_t h = -1;
   EXPECT_EQ(Connect(&h), 259);
   EXPECT_EQ(Drda().LastError(), "Connection error\r\n(259) DRDA Connect Error");
+}
+
+// Parameters that nest (TYPDEFOVR in TYPDEFOVR, EXCSATRD in EXCSATRD) are read only to a small
+// depth: a reply that nests them further is malformed, however deep it goes, and never runs the
+// application's stack out.
+TEST_F(ConnectTest, ParametersNestedTooDeepAreAMalformedReply) {
+  auto nested = [](std::uint16_t codePoint, int depth, const Bytes& inner) {
+    Bytes b = inner;
+    for (int i = 0; i < depth; ++i) b = Ddm(codePoint, b);
+    return b;
+  };
+  const Bytes ccsid = Ddm(0x119C, U16(37));
+  struct Case {
+    const char* what;
+    Bytes excsatrd, accrdbrm;
+    std::uint16_t rc;
+  };
+  const Case cases[] = {
+      {"TYPDEFOVR as deep as the host sends it", Excsatrd(),
+       Ddm(0x2201, Ddm(0x1149, U16(0)) + Ddm(0x112E, E("QSQ03010")) + nested(0x0035, 2, ccsid)), 0},
+      {"TYPDEFOVR five deep", Excsatrd(), Ddm(0x2201, nested(0x0035, 5, ccsid)), 259},
+      {"TYPDEFOVR as deep as a DSS holds", Excsatrd(), Ddm(0x2201, nested(0x0035, 8000, ccsid)), 259},
+      {"EXCSATRD in EXCSATRD", nested(0x1443, 8000, Ddm(0x1147, E("QAS"))), Accrdbrm(), 259},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.script = [&](const CRequest& r) {
+      if (!r.Has(0x1041)) return model.Answer(r);
+      CReply reply;
+      reply.dss = {Dss(0x42, 1, c.excsatrd), Dss(0x42, 2, c.accrdbrm), Dss(0x02, 3, SqlDard({}))};
+      return reply;
+    };
+    std::int32_t h = -1;
+    ASSERT_EQ(Connect(&h), c.rc) << Drda().LastError();
+    if (c.rc != 0) {
+      EXPECT_EQ(h, -1);
+      EXPECT_NE(Drda().LastError().find("DRDA reply not valid"), std::string::npos) << Drda().LastError();
+    }
+    // The next case connects anew rather than sharing this connection.
+    for (std::int32_t each : handles) Drda().Disconnect(each);
+    handles.clear();
+  }
 }
 
 TEST_F(ConnectTest, EqualConnectSharesAndSendsNothing) {

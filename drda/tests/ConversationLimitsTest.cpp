@@ -15,6 +15,7 @@
 #include "drda/MessageBox.h"
 #include "drda/TraceHooks.h"
 #include "drda/tests/support/TraceCapture.h"
+#include "platform/ByteOrder.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace drda {
@@ -156,7 +157,7 @@ std::uint16_t FakeWinCsv(void* block) {
   auto& b = *static_cast<WinCsvConvert*>(block);
   ++g_conversions;
   for (int i = 0; i < 256; ++i) b.table[i] = static_cast<std::uint8_t>(255 - i);
-  appc::WriteBe16(b.primaryRc, 0);
+  platform::StoreBigEndian16(b.primaryRc, 0);
   return 0;
 }
 std::uint16_t FailingWinCsv(void*) { return 1; }  // leaves the block as it was

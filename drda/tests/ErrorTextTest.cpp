@@ -104,10 +104,13 @@ TEST(ErrorStateTest, LuAliasAndSavedState) {
   EXPECT_EQ(e.GetErrorText(), "APPC cannot find LuAlias");
   e.SetDrdaCode(9);
   EXPECT_EQ(e.GetErrorText(), "APPC cannot allocate LuAlias");
-  e.Save();
-  e.SetStep(0);
-  e.Restore();
-  EXPECT_EQ(e.Step(), 4097);
+  // A state kept aside is not touched by what happens to the process's.
+  CErrorState kept = e;
+  e.Reset();
+  EXPECT_EQ(kept.Step(), 4097);
+  EXPECT_EQ(kept.GetErrorText(), "APPC cannot allocate LuAlias");
+  EXPECT_EQ(e.GetErrorText(), "DRDA API Call Return OK");
+  e = kept;
   e.SetStep(4110);
   e.Values().lastSqlca.nullIndicator = 0;
   e.Values().lastSqlca.sqlcode = -501;

@@ -32,13 +32,13 @@ TEST(QrydscTest, GroupsSplitAnywhereDescribeEveryColumn) {
     types[99] = 0x33;  // nullable varying character
     auto d = Gda(types, split);
     d.insert(d.end(), {0x09, 0x71, 0xE0, 0x54, 0x00, 0x01, 0xD0, 0x00, 0x01});
-    ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+    cursor.TakeDescriptor(CDdmReader(d));
     EXPECT_EQ(cursor.columns[0].nullable, 1);
     EXPECT_EQ(cursor.columns[50].fdocaType, 0x02);
     EXPECT_EQ(cursor.columns[84].fdocaType, 0x02);
     EXPECT_EQ(cursor.columns[99].fdocaType, 0x33);
     EXPECT_EQ(cursor.columns[99].varying, 1);
-    EXPECT_EQ(cursor.rowSqlca, 1u);
+    EXPECT_TRUE(cursor.format.rowSqlca);
     EXPECT_EQ(cursor.queryOpen, 1);
   }
 }
@@ -50,7 +50,7 @@ TEST(QrydscTest, OverridesNameTheirType) {
   std::vector<std::uint8_t> d = {0x07, 0x78, 0x00, 0x05, 0x01, 0x01, 38,                          // MDD: type 38
                                  0x0C, 0x70, 0x90, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,                  // SDA: id 0x90
                                  0x06, 0x76, 0xD0, 0x90, 0x00, 0x0A};                             // GDA entry 0x90
-  ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+  cursor.TakeDescriptor(CDdmReader(d));
   EXPECT_EQ(cursor.columns[0].fdocaType, 38);
   EXPECT_EQ(cursor.columns[0].nullable, 0);
   EXPECT_EQ(cursor.columns[0].varying, 0);
@@ -60,7 +60,7 @@ TEST(QrydscTest, TripletsThatDoNotFitEndTheDescriptor) {
   CDrdaCursor cursor;
   cursor.columns.resize(2);
   std::vector<std::uint8_t> d = {0x09, 0x76, 0xD0, 0x03, 0x00, 0x04, 0x03, 0x00};  // length beyond the data
-  ParseQrydsc(cursor, CDdmReader(d.data(), 0, static_cast<std::uint32_t>(d.size())));
+  cursor.TakeDescriptor(CDdmReader(d));
   EXPECT_EQ(cursor.columns[0].fdocaType, 0);
 }
 
@@ -91,14 +91,14 @@ TEST(RowScanTest, ColumnEndsAndRowsThatGoOn) {
   cursor.PutBytes(row.data(), row.size());
   cursor.dataEnd = static_cast<std::uint32_t>(row.size());
   std::uint32_t next = 0;
-  ASSERT_EQ(ScanQueryRow(cursor, 0, next), RowScan::Complete);
+  ASSERT_EQ(cursor.ScanRow(0, next), RowScan::Complete);
   EXPECT_EQ(next, row.size());
   EXPECT_EQ(cursor.columnEnds, (std::vector<std::uint16_t>{0, 2, 8, 9}));
   cursor.dataEnd = 6;  // the varying value is cut
-  EXPECT_EQ(ScanQueryRow(cursor, 0, next), RowScan::Incomplete);
+  EXPECT_EQ(cursor.ScanRow(0, next), RowScan::Incomplete);
   cursor.columns[0].length = -1;
   cursor.dataEnd = static_cast<std::uint32_t>(row.size());
-  EXPECT_THROW(ScanQueryRow(cursor, 0, next), CDRDAException);
+  EXPECT_THROW(cursor.ScanRow(0, next), CDRDAException);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/Names.h"
-#include "drda/tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 #include "platform/Profile.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 namespace {

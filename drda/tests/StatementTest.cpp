@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "drda/tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 namespace {
@@ -278,6 +278,78 @@ TEST_F(StatementTest, QueriesEndedByErrorsOrStalledFail) {
     Drda().Close(h_, section, 0);
     if (std::string(c.what) == "link dropped") break;  // the conversation is gone
   }
+}
+
+// Rows that take no bytes (no columns, or only non-nullable fixed columns of length 0, without a
+// row SQLCA) and query blocks that bring no bytes while the query stays open would hand out the
+// same row, or continue the query, for ever: they end the fetch with an error.
+TEST_F(StatementTest, RowsOrBlocksWithoutBytesEndTheFetchWithAnError) {
+  const Bytes someRows = Qrydta(Bytes{0x01, 0x02, 0x03});
+  struct Case {
+    const char* what;
+    std::vector<CColumnSpec> columns;
+    Bytes firstBlock;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no columns", {}, someRows, "a row that takes no bytes"},
+      {"a CHAR(0) column", {CColumnSpec{452, 0, 0, 0, "E", ""}}, someRows, "a row that takes no bytes"},
+      {"empty blocks", {CColumnSpec{452, 1, 0, 0, "C", ""}}, Qrydta({}), "query continued without rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    model.columns = c.columns;
+    int continues = 0;
+    host.script = [&](const CRequest& r) {
+      if (r.Has(0x200C)) return Chain({{1, OpnqryRm()}, {1, Qrydsc(c.columns, false)}, {1, c.firstBlock}});
+      if (!r.Has(0x2006)) return model.Answer(r);
+      // A host that would go on like this; it ends the query after a while.
+      if (++continues > 20) return Chain({{1, EndqryRm(4)}, {1, SqlCard(100, "02000")}});
+      return Chain({{1, Qrydta({})}});
+    };
+    std::int16_t section = 0;
+    ASSERT_EQ(Drda().PrepareSelect(h_, "SELECT * FROM T", &section, nullptr), 0) << Drda().LastError();
+    ASSERT_EQ(Drda().Select(h_, section), 0) << Drda().LastError();
+    char* row = nullptr;
+    int rows = 0;
+    std::uint16_t rc;
+    while ((rc = Drda().Fetch(h_, section, &row, nullptr)) == 0 && rows < 10) ++rows;
+    EXPECT_EQ(rc, 268);
+    EXPECT_EQ(rows, 0);
+    EXPECT_LE(continues, 1);
+    EXPECT_NE(Drda().LastError().find(c.text), std::string::npos) << Drda().LastError();
+    Drda().Close(h_, section, 1);
+  }
+}
+
+// Only the reply of a section's prepare describes its columns: an SQLDARD in a later reply (an
+// open's) changes neither the section it answers nor the last one prepared.
+TEST_F(StatementTest, OnlyThePreparesReplyDescribesTheColumns) {
+  for (int i = 0; i < 3; ++i) model.rows = model.rows + Row("N" + std::to_string(i), "X", i);
+  std::int16_t first = 0, second = 0, columns = 0;
+  ASSERT_EQ(Drda().PrepareSelect(h_, "SELECT NAME, CITY, BALANCE FROM T", &first, &columns), 0);
+  const auto threeColumns = model.columns;
+  model.columns = {CColumnSpec{500, 2, 0, 0, "A", ""}, CColumnSpec{500, 2, 0, 0, "B", ""}};
+  ASSERT_EQ(Drda().PrepareSelect(h_, "SELECT A, B FROM U", &second, &columns), 0);
+  EXPECT_EQ(columns, 2);
+  model.columns = threeColumns;
+  host.script = [this](const CRequest& r) {
+    CReply reply = model.Answer(r);
+    if (r.Has(0x200C)) reply.dss.insert(reply.dss.begin(), Dss(0x43, 1, SqlDard({CColumnSpec{496, 4, 0, 0, "X", ""}})));
+    return reply;
+  };
+  ASSERT_EQ(Drda().Select(h_, first), 0) << Drda().LastError();
+  ColumnDescription d{};
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Drda().DescribeColumn(h_, first, k, &d), 0) << k;
+  EXPECT_STREQ(d.name, "BALANCE");
+  EXPECT_EQ(Drda().DescribeColumn(h_, second, 2, &d), 0);
+  EXPECT_STREQ(d.name, "B");
+  EXPECT_EQ(Drda().DescribeColumn(h_, second, 3, &d), 4130);
+  std::uint16_t last = 0;
+  auto rows = FetchAll(first, &last);
+  EXPECT_EQ(last, 511);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2], "N2        |X");
 }
 
 TEST_F(StatementTest, ReceiveThatNeverCompletesEndsAfterTheTimeLimit) {

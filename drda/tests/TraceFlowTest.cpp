@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "drda/tests/support/Ebcdic037.h"
 #include "drda/tests/support/LibraryFixture.h"
 #include "drda/tests/support/TraceText.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 namespace {

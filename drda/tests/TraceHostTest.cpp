@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "drda/tests/support/Ebcdic037.h"
 #include "drda/tests/support/TraceText.h"
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdahost {
 namespace {

@@ -18,11 +18,11 @@
 #include "drda/DrdaConnection.h"
 #include "drda/Fdoca.h"
 #include "drda/TraceHooks.h"
-#include "drda/tests/support/DdmBytes.h"
-#include "drda/tests/support/Ebcdic037.h"
 #include "drda/tests/support/TraceCapture.h"
 #include "platform/CodePage.h"
 #include "platform/Profile.h"
+#include "tests/support/DdmBytes.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drda {
 namespace {
@@ -328,7 +328,7 @@ TEST_F(DrdaTraceTest, TheColumnsOfARowAsTheRowScanFindsThem) {
   cursor.PutBytes(row.data(), row.size());
   cursor.dataEnd = static_cast<std::uint32_t>(row.size());
   std::uint32_t next = 0;
-  ASSERT_EQ(ScanQueryRow(cursor, 0, next), RowScan::Complete);
+  ASSERT_EQ(cursor.ScanRow(0, next), RowScan::Complete);
   EXPECT_EQ(capture_.TakeNew(), Lines({"Column Number: 1 - Size: 4", "                    <c1><c2><c3><c4>",
                                        "Column Number: 2 - NULL VALUE", "Column Number: 3 - VAR LEN Size: 4",
                                        "                    <d9><d6><d4><c1>"}));

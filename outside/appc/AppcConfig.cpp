@@ -7,25 +7,13 @@
 
 #include "common/AppcProviders.h"
 #include "common/Names.h"
+#include "platform/AsciiText.h"
 #include "platform/Profile.h"
 
 namespace appcstandin {
 namespace {
 
 std::string Str(std::string_view s) { return std::string(s); }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 long ReadInt(const std::string& file, const char* key, long def) {
   auto v = platform::ReadProfileString(file, Str(names::kAppcOptionsSection), key);
@@ -61,16 +49,17 @@ CAppcConfig CAppcConfig::Load() {
 }
 
 std::optional<std::string> CAppcConfig::FindSystem(std::string_view name) const {
-  name = Trim(name);
+  name = platform::Trim(name);
   for (const auto& [n, v] : systems)
-    if (EqualNoCase(n, name)) return v;
+    if (platform::EqualIgnoringCase(n, name)) return v;
   return std::nullopt;
 }
 
 bool CAppcConfig::KnowsLuAlias(std::string_view alias) const {
-  alias = Trim(alias);
+  alias = platform::Trim(alias);
   if (alias.empty()) return true;
-  return std::any_of(luAliases.begin(), luAliases.end(), [&](const std::string& a) { return EqualNoCase(a, alias); });
+  return std::any_of(luAliases.begin(), luAliases.end(),
+                     [&](const std::string& a) { return platform::EqualIgnoringCase(a, alias); });
 }
 
 std::optional<CEndpoint> ParseEndpoint(std::string_view text, bool allowNonLoopback, std::string* error) {
@@ -78,7 +67,7 @@ std::optional<CEndpoint> ParseEndpoint(std::string_view text, bool allowNonLoopb
     if (error) *error = why;
     return std::nullopt;
   };
-  text = Trim(text);
+  text = platform::Trim(text);
   std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return fail("endpoint is not address:port");
   std::string_view host = text.substr(0, colon);
@@ -91,7 +80,7 @@ std::optional<CEndpoint> ParseEndpoint(std::string_view text, bool allowNonLoopb
   CEndpoint e;
   e.port = static_cast<std::uint16_t>(port);
   bool loopback = false;
-  if (EqualNoCase(host, "localhost")) {
+  if (platform::EqualIgnoringCase(host, "localhost")) {
     e.address = "127.0.0.1";
     loopback = true;
   } else {

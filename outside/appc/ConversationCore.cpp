@@ -7,6 +7,8 @@ namespace appcstandin {
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{50};
+// Frames in a row that move the conversation nowhere before the partner is taken as lost.
+constexpr unsigned kMaxIdleFrames = 4096;
 
 bool Applies(appcwire::InjectVerb injected, appcwire::InjectVerb verb) {
   return injected == appcwire::InjectVerb::AnyNext || injected == verb;
@@ -95,36 +97,47 @@ AppcCodes CConversationCore::PrepareToReceive() {
 }
 
 bool CConversationCore::Pump(std::chrono::milliseconds wait) {
+  // Frames that move the conversation nowhere (an injection, a frame that has no place in a
+  // running conversation) neither count as the partner's progress nor extend the wait.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
+    const auto left =
+        std::max(std::chrono::milliseconds(0),
+                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     bool timedOut = false;
-    auto frame = channel_->Receive(wait, &timedOut);
+    auto frame = channel_->Receive(left, &timedOut);
     if (!frame) {
       if (timedOut) return false;
       pendingEvent_ = outcome::kLinkLost;
       endWithEvent_ = true;
       return true;
     }
-    lastProgress_ = std::chrono::steady_clock::now();
     switch (frame->type) {
       case appcwire::FrameType::Data:
+        lastProgress_ = std::chrono::steady_clock::now();
+        idleFrames_ = 0;
         record_ = std::move(frame->payload);
         recordOffset_ = 0;
         haveRecord_ = true;
         return true;
       case appcwire::FrameType::Turn:
+        lastProgress_ = std::chrono::steady_clock::now();
+        idleFrames_ = 0;
         turnPending_ = true;
         return true;
       case appcwire::FrameType::Deallocate: {
-        std::uint8_t type = 2;
+        std::uint8_t type = appc::kDeallocateAbend;
         try {
           type = appcwire::DecodeDeallocate(*frame).type;
         } catch (const appcwire::CWireError&) {
         }
-        pendingEvent_ = type == 2 ? outcome::kDeallocAbend : outcome::kDeallocNormal;
+        pendingEvent_ = type == appc::kDeallocateAbend ? outcome::kDeallocAbend : outcome::kDeallocNormal;
         endWithEvent_ = true;
         return true;
       }
       case appcwire::FrameType::SendError:
+        lastProgress_ = std::chrono::steady_clock::now();
+        idleFrames_ = 0;
         pendingEvent_ = outcome::kProgramError;
         return true;
       case appcwire::FrameType::Inject:
@@ -133,9 +146,15 @@ bool CConversationCore::Pump(std::chrono::milliseconds wait) {
         } catch (const appcwire::CWireError&) {
         }
         break;
-      default:
-        break;  // nothing else belongs in a running conversation
+      default: break;  // nothing else belongs in a running conversation
     }
+    // A partner that sends nothing else for this long has lost its way: the link is given up.
+    if (++idleFrames_ >= kMaxIdleFrames) {
+      pendingEvent_ = outcome::kLinkLost;
+      endWithEvent_ = true;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
   }
 }
 

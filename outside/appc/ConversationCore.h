@@ -64,6 +64,8 @@ class CConversationCore {
   std::optional<AppcCodes> TakeInjected(appcwire::InjectVerb verb);
   void EndConversation();
   // Reads frames until a record, a turn or an event is pending; false when none came in time.
+  // The wait is bounded whatever the partner sends, and so is the number of frames in a row
+  // that move nothing.
   bool Pump(std::chrono::milliseconds wait);
 
   CAppcConfig config_;
@@ -78,6 +80,7 @@ class CConversationCore {
   std::optional<AppcCodes> pendingEvent_;  // partner's error, end of conversation, lost link
   bool endWithEvent_ = false;
   std::chrono::steady_clock::time_point lastProgress_;
+  unsigned idleFrames_ = 0;
 };
 
 // The conversations of one stand-in library in this process. Identifiers start at 1, are never

@@ -20,8 +20,6 @@ std::string PcCodePageName(std::uint16_t codePage) {
   return name;
 }
 
-std::uint16_t OemCodePageNumber() { return 850; }
-
 std::optional<CHostTables> BuildHostTables(std::uint16_t ccsid, const char* pcCodePage) {
   std::string ebcdic = EbcdicCodePageName(ccsid);
   // Two passes with different substitutes tell mapped bytes from unmapped ones.

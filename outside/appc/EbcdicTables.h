@@ -26,7 +26,4 @@ std::optional<CHostTables> BuildHostTables(std::uint16_t ccsid, const char* pcCo
 // Tables kept for the life of the process (their addresses never change), built on first use.
 const CHostTables* CachedHostTables(std::uint16_t ccsid, const char* pcCodePage);
 
-// The PC code page number of the OEM page (850).
-std::uint16_t OemCodePageNumber();
-
 }  // namespace appcstandin

@@ -9,8 +9,7 @@
 #include "outside/appc/AppcConfig.h"
 #include "outside/appc/ConversationCore.h"
 #include "outside/appc/EbcdicTables.h"
-
-#define DV_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/Export.h"
 
 namespace {
 
@@ -71,14 +70,14 @@ void Translate(const std::uint8_t* table, const void* source, void* destination,
 
 }  // namespace
 
-DV_EXPORT void AppcStandInSetInProcessHost(IInProcessHost* host) { InProcessHost() = host; }
+DV_EXPORT_C void AppcStandInSetInProcessHost(IInProcessHost* host) { InProcessHost() = host; }
 
-DV_EXPORT std::uint16_t EHNAPPC_ExtendedAllocate(AppcWindow, std::uint16_t bufferLength,
-                                                 std::uint8_t conversationType, std::uint8_t syncLevel,
-                                                 const char* location, const char* tpName, const char* mode,
-                                                 std::uint8_t security, const char* userId,
-                                                 const char* password, std::uint16_t pipLength,
-                                                 const void* pipData, std::uint32_t* conversationId) {
+DV_EXPORT_C std::uint16_t EHNAPPC_ExtendedAllocate(AppcWindow, std::uint16_t bufferLength,
+                                                   std::uint8_t conversationType, std::uint8_t syncLevel,
+                                                   const char* location, const char* tpName, const char* mode,
+                                                   std::uint8_t security, const char* userId, const char* password,
+                                                   std::uint16_t pipLength, const void* pipData,
+                                                   std::uint32_t* conversationId) {
   (void)bufferLength;
   if (!conversationId || !location || !tpName) return appc::kRcInvalidVerb;
   *conversationId = appc::kNoConversation;
@@ -109,15 +108,15 @@ DV_EXPORT std::uint16_t EHNAPPC_ExtendedAllocate(AppcWindow, std::uint16_t buffe
   return appc::kRcOk;
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_Allocate(AppcWindow owner, std::uint16_t bufferLength, std::uint8_t conversationType,
-                                         std::uint8_t syncLevel, const char* location, const char* tpName,
-                                         const char* mode, std::uint32_t* conversationId) {
+DV_EXPORT_C std::uint16_t EHNAPPC_Allocate(AppcWindow owner, std::uint16_t bufferLength, std::uint8_t conversationType,
+                                           std::uint8_t syncLevel, const char* location, const char* tpName,
+                                           const char* mode, std::uint32_t* conversationId) {
   return EHNAPPC_ExtendedAllocate(owner, bufferLength, conversationType, syncLevel, location, tpName, mode, 0,
                                   nullptr, nullptr, 0, nullptr, conversationId);
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_SendData(AppcWindow, std::uint32_t id, std::uint16_t length, const void* data,
-                                         std::uint8_t* rts) {
+DV_EXPORT_C std::uint16_t EHNAPPC_SendData(AppcWindow, std::uint32_t id, std::uint16_t length, const void* data,
+                                           std::uint8_t* rts) {
   std::lock_guard lock(Conversations().Lock());
   if (rts) *rts = 0;
   CConversationCore* c = Conversations().Find(id);
@@ -126,33 +125,33 @@ DV_EXPORT std::uint16_t EHNAPPC_SendData(AppcWindow, std::uint32_t id, std::uint
   return c->SendData({static_cast<const std::uint8_t*>(data), length}).returnCode;
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_ReceiveAndWait(AppcWindow, std::uint32_t id, std::uint8_t fill,
-                                               std::uint16_t maxLength, void* data, std::uint8_t* what,
-                                               std::uint8_t* rts, std::uint16_t* length) {
+DV_EXPORT_C std::uint16_t EHNAPPC_ReceiveAndWait(AppcWindow, std::uint32_t id, std::uint8_t fill,
+                                                 std::uint16_t maxLength, void* data, std::uint8_t* what,
+                                                 std::uint8_t* rts, std::uint16_t* length) {
   return Receive(id, true, fill, maxLength, data, what, rts, length);
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_ReceiveImmediate(AppcWindow, std::uint32_t id, std::uint8_t fill,
-                                                 std::uint16_t maxLength, void* data, std::uint8_t* what,
-                                                 std::uint8_t* rts, std::uint16_t* length) {
+DV_EXPORT_C std::uint16_t EHNAPPC_ReceiveImmediate(AppcWindow, std::uint32_t id, std::uint8_t fill,
+                                                   std::uint16_t maxLength, void* data, std::uint8_t* what,
+                                                   std::uint8_t* rts, std::uint16_t* length) {
   return Receive(id, false, fill, maxLength, data, what, rts, length);
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_PrepareToReceive(AppcWindow, std::uint32_t id) {
+DV_EXPORT_C std::uint16_t EHNAPPC_PrepareToReceive(AppcWindow, std::uint32_t id) {
   std::lock_guard lock(Conversations().Lock());
   CConversationCore* c = Conversations().Find(id);
   if (!c) return appc::kRcBadConversationId;
   return c->PrepareToReceive().returnCode;
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_QueryConvState(AppcWindow, std::uint32_t id) {
+DV_EXPORT_C std::uint16_t EHNAPPC_QueryConvState(AppcWindow, std::uint32_t id) {
   std::lock_guard lock(Conversations().Lock());
   CConversationCore* c = Conversations().Find(id);
   // An unknown conversation answers "receive", so that the receive that follows reports it.
   return c ? c->State() : appc::kStateReceive;
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_Deallocate(AppcWindow, std::uint32_t id, std::uint8_t type) {
+DV_EXPORT_C std::uint16_t EHNAPPC_Deallocate(AppcWindow, std::uint32_t id, std::uint8_t type) {
   std::lock_guard lock(Conversations().Lock());
   CConversationCore* c = Conversations().Find(id);
   if (!c) return appc::kRcBadConversationId;
@@ -163,39 +162,39 @@ DV_EXPORT std::uint16_t EHNAPPC_Deallocate(AppcWindow, std::uint32_t id, std::ui
 }
 
 // Flush: data is handed to the partner as it is sent, so there is nothing left to push.
-DV_EXPORT std::uint16_t EHNAPPC_Flush(AppcWindow, std::uint32_t id) {
+DV_EXPORT_C std::uint16_t EHNAPPC_Flush(AppcWindow, std::uint32_t id) {
   std::lock_guard lock(Conversations().Lock());
   return Conversations().Find(id) ? appc::kRcOk : appc::kRcBadConversationId;
 }
 
 // Conversations are allocated without synchronisation and without program errors of our own:
 // the confirmation and error verbs are not served.
-DV_EXPORT std::uint16_t EHNAPPC_Confirm(AppcWindow, std::uint32_t, std::uint8_t* rts) {
+DV_EXPORT_C std::uint16_t EHNAPPC_Confirm(AppcWindow, std::uint32_t, std::uint8_t* rts) {
   if (rts) *rts = 0;
   return appc::kRcInvalidVerb;
 }
-DV_EXPORT std::uint16_t EHNAPPC_SendError(AppcWindow, std::uint32_t, std::uint8_t* rts) {
+DV_EXPORT_C std::uint16_t EHNAPPC_SendError(AppcWindow, std::uint32_t, std::uint8_t* rts) {
   if (rts) *rts = 0;
   return appc::kRcInvalidVerb;
 }
-DV_EXPORT std::uint16_t EHNAPPC_Confirmed(AppcWindow, std::uint32_t) { return appc::kRcInvalidVerb; }
-DV_EXPORT std::uint16_t EHNAPPC_RqsToSend(AppcWindow, std::uint32_t) { return appc::kRcInvalidVerb; }
-DV_EXPORT std::uint16_t EHNAPPC_GetCapabilities(AppcWindow, std::uint32_t* capabilities) {
+DV_EXPORT_C std::uint16_t EHNAPPC_Confirmed(AppcWindow, std::uint32_t) { return appc::kRcInvalidVerb; }
+DV_EXPORT_C std::uint16_t EHNAPPC_RqsToSend(AppcWindow, std::uint32_t) { return appc::kRcInvalidVerb; }
+DV_EXPORT_C std::uint16_t EHNAPPC_GetCapabilities(AppcWindow, std::uint32_t* capabilities) {
   if (capabilities) *capabilities = 0;
   return appc::kRcInvalidVerb;
 }
-DV_EXPORT std::uint16_t EHNAPPC_QueryUserId(AppcWindow, const char*, char* userId) {
+DV_EXPORT_C std::uint16_t EHNAPPC_QueryUserId(AppcWindow, const char*, char* userId) {
   if (userId) *userId = '\0';
   return appc::kRcInvalidVerb;
 }
-DV_EXPORT std::uint16_t EHNAPPC_GetAttributes(AppcWindow, std::uint32_t, void*) { return appc::kRcInvalidVerb; }
-DV_EXPORT std::uint16_t EHNAPPC_RemoteProgramStart(AppcWindow, const char*, const char*, const char*, const char*) {
+DV_EXPORT_C std::uint16_t EHNAPPC_GetAttributes(AppcWindow, std::uint32_t, void*) { return appc::kRcInvalidVerb; }
+DV_EXPORT_C std::uint16_t EHNAPPC_RemoteProgramStart(AppcWindow, const char*, const char*, const char*, const char*) {
   return appc::kRcInvalidVerb;
 }
-DV_EXPORT std::uint16_t EHNAPPC_IsRouterLoaded(void) { return 1; }
+DV_EXPORT_C std::uint16_t EHNAPPC_IsRouterLoaded(void) { return 1; }
 
-DV_EXPORT std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_t* count,
-                                             char (*names)[appc::kSystemNameSize]) {
+DV_EXPORT_C std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_t* count,
+                                               char (*names)[appc::kSystemNameSize]) {
   if (!count || !names) return appc::kRcInvalidVerb;
   CAppcConfig config = CAppcConfig::Load();
   std::uint16_t n = 0;
@@ -209,12 +208,12 @@ DV_EXPORT std::uint16_t EHNAPPC_QuerySystems(std::uint16_t first, std::uint16_t*
   return appc::kRcOk;
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_QueryFullSystems(std::uint16_t first, std::uint16_t* count,
-                                                 char (*names)[appc::kSystemNameSize]) {
+DV_EXPORT_C std::uint16_t EHNAPPC_QueryFullSystems(std::uint16_t first, std::uint16_t* count,
+                                                   char (*names)[appc::kSystemNameSize]) {
   return EHNAPPC_QuerySystems(first, count, names);
 }
 
-DV_EXPORT std::uint16_t EHNAPPC_GetDefaultSystem(char* system) {
+DV_EXPORT_C std::uint16_t EHNAPPC_GetDefaultSystem(char* system) {
   if (!system) return appc::kRcInvalidVerb;
   std::memset(system, 0, appc::kSystemNameSize);
   CAppcConfig config = CAppcConfig::Load();
@@ -224,45 +223,45 @@ DV_EXPORT std::uint16_t EHNAPPC_GetDefaultSystem(char* system) {
   return appc::kRcOk;
 }
 
-DV_EXPORT void EHNAPPC_Cleanup(void) {
+DV_EXPORT_C void EHNAPPC_Cleanup(void) {
   std::lock_guard lock(Conversations().Lock());
   Conversations().Clear();
 }
 
-DV_EXPORT const std::uint8_t* EHNDT_GetEBCDICToASCIITable(AppcWindow) {
+DV_EXPORT_C const std::uint8_t* EHNDT_GetEBCDICToASCIITable(AppcWindow) {
   const CHostTables* t = Tables();
   return t ? t->ebcdicToPc.data() : nullptr;
 }
 
-DV_EXPORT const std::uint8_t* EHNDT_GetASCIIToEBCDICTable(AppcWindow) {
+DV_EXPORT_C const std::uint8_t* EHNDT_GetASCIIToEBCDICTable(AppcWindow) {
   const CHostTables* t = Tables();
   return t ? t->pcToEbcdic.data() : nullptr;
 }
 
-DV_EXPORT std::uint16_t EHNDT_EBCDICToASCII(AppcWindow, const void* source, void* destination, std::uint16_t length) {
+DV_EXPORT_C std::uint16_t EHNDT_EBCDICToASCII(AppcWindow, const void* source, void* destination, std::uint16_t length) {
   const CHostTables* t = Tables();
   if (!t || (length > 0 && (!source || !destination))) return appc::kRcInvalidVerb;
   Translate(t->ebcdicToPc.data(), source, destination, length);
   return appc::kRcOk;
 }
 
-DV_EXPORT std::uint16_t EHNDT_ASCIIToEBCDIC(AppcWindow, const void* source, void* destination, std::uint16_t length) {
+DV_EXPORT_C std::uint16_t EHNDT_ASCIIToEBCDIC(AppcWindow, const void* source, void* destination, std::uint16_t length) {
   const CHostTables* t = Tables();
   if (!t || (length > 0 && (!source || !destination))) return appc::kRcInvalidVerb;
   Translate(t->pcToEbcdic.data(), source, destination, length);
   return appc::kRcOk;
 }
 
-DV_EXPORT std::uint16_t EHNDT_EBCDICToANSI(AppcWindow owner, const void* source, void* destination,
-                                           std::uint16_t length) {
+DV_EXPORT_C std::uint16_t EHNDT_EBCDICToANSI(AppcWindow owner, const void* source, void* destination,
+                                             std::uint16_t length) {
   std::uint16_t rc = EHNDT_EBCDICToASCII(owner, source, destination, length);
   if (rc == appc::kRcOk && length > 0)
     platform::OemToAnsi(std::span<char>(static_cast<char*>(destination), length));
   return rc;
 }
 
-DV_EXPORT std::uint16_t EHNDT_ANSIToEBCDIC(AppcWindow owner, const void* source, void* destination,
-                                           std::uint16_t length) {
+DV_EXPORT_C std::uint16_t EHNDT_ANSIToEBCDIC(AppcWindow owner, const void* source, void* destination,
+                                             std::uint16_t length) {
   if (length > 0 && (!source || !destination)) return appc::kRcInvalidVerb;
   std::string oem(static_cast<const char*>(source), length);
   platform::AnsiToOem(std::span<char>(oem.data(), oem.size()));
@@ -270,5 +269,5 @@ DV_EXPORT std::uint16_t EHNDT_ANSIToEBCDIC(AppcWindow owner, const void* source,
 }
 
 #ifdef DV_ROUTER_BUILD
-DV_EXPORT int M400_INITM32APPC(void) { return 1; }
+DV_EXPORT_C int M400_INITM32APPC(void) { return 1; }
 #endif

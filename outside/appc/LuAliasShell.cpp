@@ -14,9 +14,10 @@
 #include "common/AppcProviders.h"
 #include "common/Names.h"
 #include "outside/appc/AppcConfig.h"
+#include "platform/AsciiText.h"
+#include "platform/ByteOrder.h"
+#include "platform/Export.h"
 #include "platform/Library.h"
-
-#define DV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -40,24 +41,19 @@ CLuAliasState& State() {
   return *state;
 }
 
-std::string Key(const char* alias) {
-  std::string s = alias ? alias : "";
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
+// Aliases are compared upper-cased, without trailing blanks.
+std::string Key(const char* alias) { return platform::AsciiUpperCopy(platform::TrimRight(alias ? alias : "")); }
 
 template <class Block>
 void CopyCodes(WinAppcVerbResults& r, const Block& b) {
-  r.primaryRc = appc::ReadBe16(b.primaryRc);
-  r.secondaryRc = appc::ReadBe32(b.secondaryRc);
+  r.primaryRc = platform::LoadBigEndian16(b.primaryRc);
+  r.secondaryRc = platform::LoadBigEndian32(b.secondaryRc);
 }
 
 }  // namespace
 
-DV_EXPORT int FindLuAliasSession(std::uint16_t, std::uint32_t processId, const char* luAlias,
-                                 std::uint8_t session[8]) {
+DV_EXPORT_C int FindLuAliasSession(std::uint16_t, std::uint32_t processId, const char* luAlias,
+                                   std::uint8_t session[8]) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   auto it = s.sessions.find({processId, Key(luAlias)});
@@ -67,8 +63,8 @@ DV_EXPORT int FindLuAliasSession(std::uint16_t, std::uint32_t processId, const c
   return 1;
 }
 
-DV_EXPORT std::uint16_t AllocateLuAliasSession(std::uint32_t processId, const char* luAlias,
-                                               std::uint8_t session[8]) {
+DV_EXPORT_C std::uint16_t AllocateLuAliasSession(std::uint32_t processId, const char* luAlias,
+                                                 std::uint8_t session[8]) {
   std::string alias = Key(luAlias);
   if (!appcstandin::CAppcConfig::Load().KnowsLuAlias(alias)) return appc::kLuAliasNotFound;
   auto& s = State();
@@ -84,14 +80,14 @@ DV_EXPORT std::uint16_t AllocateLuAliasSession(std::uint32_t processId, const ch
   return 0;
 }
 
-DV_EXPORT void ReleaseLuAliasSession(std::uint32_t processId, const char* luAlias) {
+DV_EXPORT_C void ReleaseLuAliasSession(std::uint32_t processId, const char* luAlias) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   auto it = s.sessions.find({processId, Key(luAlias)});
   if (it != s.sessions.end() && it->second.uses > 0) --it->second.uses;
 }
 
-DV_EXPORT AppcWindow GetLuAliasWindow(std::uint32_t processId, const char* luAlias) {
+DV_EXPORT_C AppcWindow GetLuAliasWindow(std::uint32_t processId, const char* luAlias) {
   if (!appcstandin::CAppcConfig::Load().luAliasWindow) return nullptr;
   auto& s = State();
   std::lock_guard lock(s.mutex);
@@ -101,7 +97,7 @@ DV_EXPORT AppcWindow GetLuAliasWindow(std::uint32_t processId, const char* luAli
   return reinterpret_cast<AppcWindow>(token);
 }
 
-DV_EXPORT int PerformWinAppcVerb(WinAppcVerbResults* conversation, void* verbBlock) {
+DV_EXPORT_C int PerformWinAppcVerb(WinAppcVerbResults* conversation, void* verbBlock) {
   if (!conversation || !verbBlock) return 0;
   auto& s = State();
   appc::AppcProc entry = nullptr;
@@ -147,13 +143,13 @@ DV_EXPORT int PerformWinAppcVerb(WinAppcVerbResults* conversation, void* verbBlo
 
 // The APPC trace object is kept for the verbs this library issues; it is never called into
 // from here (it belongs to the DRDA library).
-DV_EXPORT void AttachAppcTrace(void* trace) {
+DV_EXPORT_C void AttachAppcTrace(void* trace) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.trace = trace;
 }
 
-DV_EXPORT void DetachAppcTrace(void) {
+DV_EXPORT_C void DetachAppcTrace(void) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.trace = nullptr;

@@ -12,8 +12,8 @@
 #include "outside/appc/AppcConfig.h"
 #include "outside/appc/ConversationCore.h"
 #include "outside/appc/EbcdicTables.h"
-
-#define DV_EXPORT extern "C" __attribute__((visibility("default")))
+#include "platform/ByteOrder.h"
+#include "platform/Export.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ IInProcessHost*& InProcessHost() {
 
 template <class Block>
 void SetCodes(Block& b, std::uint16_t primary, std::uint32_t secondary) {
-  appc::WriteBe16(b.primaryRc, primary);
-  appc::WriteBe32(b.secondaryRc, secondary);
+  platform::StoreBigEndian16(b.primaryRc, primary);
+  platform::StoreBigEndian32(b.secondaryRc, secondary);
 }
 
 template <class Block>
@@ -98,7 +98,7 @@ void ReceiveAndWait(WinAppcReceiveAndWait& b) {
   std::lock_guard lock(Conversations().Lock());
   b.dlen = 0;
   b.rtsRcvd = 0;
-  appc::WriteBe16(b.whatRcvd, 0);
+  platform::StoreBigEndian16(b.whatRcvd, 0);
   CConversationCore* c = Conversations().Find(b.convId);
   if (!c) return SetCodes(b, appc::kApParameterCheck, appc::kApBadConvId);
   if (!b.dptr && b.maxLen > 0) return SetCodes(b, appc::kApParameterCheck, appc::kApBadLength);
@@ -113,7 +113,7 @@ void ReceiveAndWait(WinAppcReceiveAndWait& b) {
     case ReceiveKind::DataCompleteSend: what = appc::kWhatDataCompleteWa | appc::kWhatSend; break;
     default: break;
   }
-  appc::WriteBe16(b.whatRcvd, what);
+  platform::StoreBigEndian16(b.whatRcvd, what);
 }
 
 void Deallocate(WinAppcDeallocate& b) {
@@ -127,9 +127,9 @@ void Deallocate(WinAppcDeallocate& b) {
 
 }  // namespace
 
-DV_EXPORT void AppcStandInSetInProcessHost(IInProcessHost* host) { InProcessHost() = host; }
+DV_EXPORT_C void AppcStandInSetInProcessHost(IInProcessHost* host) { InProcessHost() = host; }
 
-DV_EXPORT void APPC(void* verbBlock) {
+DV_EXPORT_C void APPC(void* verbBlock) {
   if (!verbBlock) return;
   std::uint16_t opcode;
   std::memcpy(&opcode, verbBlock, sizeof(opcode));
@@ -147,25 +147,25 @@ DV_EXPORT void APPC(void* verbBlock) {
 }
 
 // Verbs are served synchronously only; the asynchronous and blocking-hook calls say so.
-DV_EXPORT void* WinAsyncAPPC(AppcWindow, void*) { return nullptr; }
-DV_EXPORT void* WinAsyncAPPCEx(AppcWindow, void*) { return nullptr; }
-DV_EXPORT int WinAPPCStartup(std::uint16_t, void*) { return 0; }
-DV_EXPORT int WinAPPCCleanup(void) {
+DV_EXPORT_C void* WinAsyncAPPC(AppcWindow, void*) { return nullptr; }
+DV_EXPORT_C void* WinAsyncAPPCEx(AppcWindow, void*) { return nullptr; }
+DV_EXPORT_C int WinAPPCStartup(std::uint16_t, void*) { return 0; }
+DV_EXPORT_C int WinAPPCCleanup(void) {
   std::lock_guard lock(Conversations().Lock());
   Conversations().Clear();
   return 1;
 }
-DV_EXPORT int WinAPPCIsBlocking(void) { return 0; }
-DV_EXPORT int WinAPPCCancelAsyncRequest(void*) { return -1; }
-DV_EXPORT int WinAPPCCancelBlockingCall(void) { return -1; }
-DV_EXPORT void* WinAPPCSetBlockingHook(void*) { return nullptr; }
-DV_EXPORT int WinAPPCUnhookBlockingHook(void) { return 0; }
+DV_EXPORT_C int WinAPPCIsBlocking(void) { return 0; }
+DV_EXPORT_C int WinAPPCCancelAsyncRequest(void*) { return -1; }
+DV_EXPORT_C int WinAPPCCancelBlockingCall(void) { return -1; }
+DV_EXPORT_C void* WinAPPCSetBlockingHook(void*) { return nullptr; }
+DV_EXPORT_C int WinAPPCUnhookBlockingHook(void) { return 0; }
 
-DV_EXPORT int GetAppcReturnCode(void* verbBlock, std::uint32_t bufferLength, char* buffer) {
+DV_EXPORT_C int GetAppcReturnCode(void* verbBlock, std::uint32_t bufferLength, char* buffer) {
   if (!verbBlock || !buffer || bufferLength == 0) return 0;
   auto* b = static_cast<const WinAppcDeallocate*>(verbBlock);
   int n = std::snprintf(buffer, bufferLength, "primary 0x%04X secondary 0x%08X",
-                        static_cast<unsigned>(appc::ReadBe16(b->primaryRc)),
-                        static_cast<unsigned>(appc::ReadBe32(b->secondaryRc)));
+                        static_cast<unsigned>(platform::LoadBigEndian16(b->primaryRc)),
+                        static_cast<unsigned>(platform::LoadBigEndian32(b->secondaryRc)));
   return n < 0 ? 0 : n;
 }

@@ -12,7 +12,7 @@
 #include "settings/SettingsStrings.h"
 #include "settings/TestDialog.h"
 #include "settings/tests/SettingsFixture.h"
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
 #include "ui/Script.h"
 
 namespace settingstest {

@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
 
 namespace drdahost {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
 
 namespace drdahost {
 namespace {

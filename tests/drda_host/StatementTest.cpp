@@ -1,7 +1,7 @@
 // Statements that change data, units of work, and the host's errors as DRDA_ErrorMsg tells them.
 #include <cstring>
 
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
 
 namespace drdahost {
 namespace {

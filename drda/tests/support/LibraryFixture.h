@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace drdatest {
 

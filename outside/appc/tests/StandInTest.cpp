@@ -14,6 +14,7 @@
 #include "common/AppcWire.h"
 #include "common/Names.h"
 #include "outside/appc/AppcConfig.h"
+#include "platform/ByteOrder.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
 #include "tests/support/TestEnvironment.h"
@@ -117,6 +118,12 @@ struct CEhnAppc {
   }
   std::uint16_t Allocate(const char* location, std::uint32_t* id) {
     return allocate(nullptr, 512, 0, 0, location, "\x07\xF6\xC4\xC2", "QPCSUPP", 2, "USER1", "SECRET", 0, nullptr, id);
+  }
+  // A conversation that has sent one byte, to be answered.
+  void AllocateAndSendOneByte(const char* location, std::uint32_t* id) {
+    ASSERT_EQ(Allocate(location, id), 0);
+    std::uint8_t b = 1;
+    ASSERT_EQ(send(nullptr, *id, 1, &b, nullptr), 0);
   }
   // Receives until the turn; returns the bytes, or the failing code in *rc.
   std::vector<std::uint8_t> ReceiveAll(std::uint32_t id, std::uint16_t maxLength, std::uint16_t* rc,
@@ -239,9 +246,7 @@ TEST(StandInTest, FaultsFromTheHost) {
     Configure(host.Port(), {{"ReceiveTimeoutMs", "200"}});
     CEhnAppc e("M32APPC.DLL");
     std::uint32_t id = 0;
-    ASSERT_EQ(e.Allocate("HOSTA", &id), 0);
-    std::uint8_t b = 1;
-    ASSERT_EQ(e.send(nullptr, id, 1, &b, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(e.AllocateAndSendOneByte("HOSTA", &id));
     std::uint16_t rc = 0;
     auto got = e.ReceiveAll(id, 512, &rc);
     switch (fault) {
@@ -256,6 +261,54 @@ TEST(StandInTest, FaultsFromTheHost) {
         break;
       }
     }
+    e.deallocate(nullptr, id, 2);
+  }
+}
+
+// A partner that keeps sending frames that move the conversation nowhere (injections for
+// another verb, frames that have no place in a running conversation) holds a receive no longer
+// than the receive time limit, or than a few thousand such frames, whichever receive it is.
+TEST(StandInTest, FramesThatMoveNothingDoNotHoldAReceive) {
+  struct Case {
+    std::chrono::milliseconds pause;  // between the frames
+    bool blocking;
+  };
+  for (Case c : {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(0), false},
+                 Case{std::chrono::milliseconds(2), true}, Case{std::chrono::milliseconds(2), false}}) {
+    const auto pause = c.pause;
+    const bool blocking = c.blocking;
+    SCOPED_TRACE(std::string(blocking ? "receive and wait" : "receive immediate") +
+                 (pause.count() ? ", a frame every 2 ms" : ", frames as fast as they go"));
+    CLoopbackHost host([pause](int fd, CFrameParser& p) {
+      Next(fd, p);
+      WriteFrame(fd, MakeAllocateReply(codes::kOk));
+      while (auto g = Next(fd, p)) {
+        if (g->type != FrameType::Turn) continue;
+        // Until the client gives up (the writes then fail) or three seconds have passed.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+          WriteFrame(fd, MakeInject({InjectVerb::Send, {3, 0x000D, 0}}));
+          WriteFrame(fd, MakeAllocateReply(codes::kOk));
+          std::this_thread::sleep_for(pause);
+        }
+        return;
+      }
+    });
+    Configure(host.Port(), {{"ReceiveTimeoutMs", "200"}});
+    CEhnAppc e("M32APPC.DLL");
+    std::uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(e.AllocateAndSendOneByte("HOSTA", &id));
+    const auto start = std::chrono::steady_clock::now();
+    std::uint16_t rc = 0;
+    if (blocking) {
+      std::uint8_t buffer[512], what = 0, rts = 0;
+      std::uint16_t length = 0;
+      rc = e.receiveAndWait(nullptr, id, 1, sizeof(buffer), buffer, &what, &rts, &length);
+    } else {
+      e.ReceiveAll(id, 512, &rc);
+    }
+    EXPECT_EQ(rc, appc::kRcResourceFailureNoRetry);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     e.deallocate(nullptr, id, 2);
   }
 }
@@ -297,7 +350,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
   std::uint8_t table[256];
   WinCsvConvert block{};
   block.opcode = appc::kOpConvert;
-  block.direction = 0;
+  block.direction = appc::kConvertOemToCcsid;
   block.sourceCodePage = 850;
   block.targetCodePage = 280;
   block.table = table;
@@ -305,7 +358,7 @@ TEST(StandInTest, TranslationTablesArePermutations) {
   EXPECT_EQ(table['#'], 0xB1);  // CCSID 280 places '#' elsewhere than 037
   block.targetCodePage = 9999;
   EXPECT_NE(winCsv(&block), 0);
-  EXPECT_NE(appc::ReadBe16(block.primaryRc), 0);
+  EXPECT_NE(platform::LoadBigEndian16(block.primaryRc), 0);
 }
 
 TEST(StandInTest, LuAliasSessionsAreCountedPerProcessAndAlias) {

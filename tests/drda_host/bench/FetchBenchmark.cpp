@@ -9,9 +9,9 @@
 
 #include "common/AppcProviders.h"
 #include "common/Names.h"
-#include "drda/tests/support/ScriptedHost.h"
 #include "platform/Profile.h"
 #include "testhost/TestHost.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace {
 

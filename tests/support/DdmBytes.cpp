@@ -1,8 +1,8 @@
-#include "drda/tests/support/DdmBytes.h"
+#include "tests/support/DdmBytes.h"
 
 #include <cstdio>
 
-#include "drda/tests/support/Ebcdic037.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 

@@ -12,9 +12,9 @@
 
 #include "common/AppcWire.h"
 #include "common/DrdaLibrary.h"
-#include "drda/tests/support/DdmBytes.h"
 #include "outside/appc/InProcessHost.h"
 #include "platform/Library.h"
+#include "tests/support/DdmBytes.h"
 
 namespace drdatest {
 

@@ -1,11 +1,11 @@
-#include "drda/tests/support/ScriptedHost.h"
+#include "tests/support/ScriptedHost.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
 #include "common/Names.h"
-#include "drda/tests/support/Ebcdic037.h"
 #include "platform/Profile.h"
+#include "tests/support/Ebcdic037.h"
 
 namespace drdatest {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "common/DrdaLibrary.h"
-#include "drda/tests/support/ScriptedHost.h"
 #include "testhost/TestHostFixture.h"
+#include "tests/support/ScriptedHost.h"
 
 namespace drdahost {
 

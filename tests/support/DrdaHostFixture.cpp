@@ -1,4 +1,4 @@
-#include "tests/drda_host/DrdaHostFixture.h"
+#include "tests/support/DrdaHostFixture.h"
 
 #include <charconv>
 #include <cstring>
