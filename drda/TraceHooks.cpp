@@ -1,6 +1,7 @@
 #include "drda/TraceHooks.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,15 +33,31 @@ std::unique_ptr<CAppcTrace>& OwnedAppcTrace() {
 constexpr char kHeaderLine[] = "---------------DRDA-TRACE---------------\r\n";
 constexpr std::size_t kMaxTraceFileName = 255;
 
-// Creates the trace file anew with its header line. The file holds statements and rows: it is
-// the user's alone (mode 0600, also when it existed before), a link in its place is not
-// followed, and anything but a regular file of the user's is left alone.
+// The trace file as this process holds it while its traces run: open, with a shared lock that
+// tells a library starting in another process of the user that the file is being written.
+int& HeldTraceFile() {
+  static int fd = -1;
+  return fd;
+}
+
+void ReleaseTraceFile() {
+  int& fd = HeldTraceFile();
+  if (fd >= 0) ::close(fd);  // closing drops the lock
+  fd = -1;
+}
+
+// Starts the trace file with its header line: anew when no other process traces into it,
+// else after what that process has written (it holds the shared lock). The file holds
+// statements and rows: it is the user's alone (mode 0600, also when it existed before), a link
+// in its place is not followed, and anything but a regular file of the user's is left alone.
 bool CreateTraceFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  ReleaseTraceFile();
+  int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fchmod(fd, 0600) == 0 &&
-            ::ftruncate(fd, 0) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fchmod(fd, 0600) == 0;
+  if (ok && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ok = ::ftruncate(fd, 0) == 0;
+  if (ok) ok = ::flock(fd, LOCK_SH) == 0;
   if (ok) {
     const char* p = kHeaderLine;
     std::size_t left = sizeof(kHeaderLine) - 1;
@@ -52,8 +69,12 @@ bool CreateTraceFile(const std::string& path) {
       left -= static_cast<std::size_t>(n);
     }
   }
-  ::close(fd);
-  return ok;
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  HeldTraceFile() = fd;
+  return true;
 }
 
 }  // namespace
@@ -88,10 +109,14 @@ CAppcTrace* StartTraceWriters() {
   } catch (...) {
     // A trace that cannot start leaves the library without one.
     SetTraceWriters(nullptr, nullptr);
+    ReleaseTraceFile();
     return nullptr;
   }
 }
 
-void EndTraceWriters() { SetTraceWriters(nullptr, nullptr); }
+void EndTraceWriters() {
+  SetTraceWriters(nullptr, nullptr);
+  ReleaseTraceFile();
+}
 
 }  // namespace drda

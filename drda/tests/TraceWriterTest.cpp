@@ -2,6 +2,8 @@
 // blocks of the shared trace file, the DRDA walk over well-formed and malformed buffers, the
 // columns of a row, and the start of the traces from VQ400.INI.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -406,6 +408,39 @@ TEST_F(TraceStartSwitchesTest, TheFileNameIsAWindowsNameAndTheFileIsTheUsersAlon
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "---------------DRDA-TRACE---------------\r\n");
   }
+}
+
+// A library that starts while another process traces into the same file (it holds the file's
+// shared lock) appends its header after that trace instead of wiping it.
+TEST_F(TraceStartSwitchesTest, AFileThatAnotherProcessWritesIsAppendedToNotTruncated) {
+  const auto path = platform::WindowsDirectory() / "SHARED.TRC";
+  Set(names::kKeyDrdaTrace, "1");
+  Set(names::kKeyTraceFile, "\\SHARED.TRC");
+  const std::string header = "---------------DRDA-TRACE---------------\r\n";
+  auto read = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  { std::ofstream(path, std::ios::binary) << header << "the other process's rows\r\n"; }
+  ::chmod(path.c_str(), 0600);
+
+  // The other process's hold on the file: its own open file description with the shared lock.
+  int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  {
+    CDrdaClientApp app;
+    ASSERT_NE(DrdaTrace(), nullptr);
+  }
+  EXPECT_EQ(read(), header + "the other process's rows\r\n" + header);
+  ::close(other);
+
+  // Nobody else writes it now: the next start begins it anew.
+  {
+    CDrdaClientApp app;
+    ASSERT_NE(DrdaTrace(), nullptr);
+  }
+  EXPECT_EQ(read(), header);
 }
 
 }  // namespace

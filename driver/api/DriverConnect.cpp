@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ConnectionStringParser.h"
+#include "common/ConnectionString.h"
 #include "driver/api/DriverApp.h"
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"

@@ -1,6 +1,6 @@
 #include "driver/api/TraceMasking.h"
 
-#include "driver/api/ConnectionStringParser.h"
+#include "common/ConnectionString.h"
 
 namespace tracemask {
 namespace {

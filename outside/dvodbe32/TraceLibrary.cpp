@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/ConnectionString.h"
 #include "common/ExchangeAreas.h"
 #include "common/Names.h"
 #include "common/TraceLibrary.h"
@@ -149,15 +150,13 @@ std::string Deref(const T* p) {
   return p ? Num(static_cast<long long>(*p)) : std::string("NULL");
 }
 
-// Masks the value of every PWD keyword of a connection string written to a trace file.
-std::string MaskConnectionString(std::string s) {
-  for (std::size_t i = 0; i + 4 <= s.size(); ++i) {
-    bool atKey = i == 0 || s[i - 1] == ';' || s[i - 1] == '"';
-    if (atKey && strncasecmp(s.c_str() + i, "PWD=", 4) == 0) {
-      for (std::size_t j = i + 4; j < s.size() && s[j] != ';' && s[j] != '"'; ++j) s[j] = '*';
-    }
-  }
-  return s;
+// Masks the value of every PWD keyword of a connection string written to a trace file: a
+// traced text is a quoted string, read with the driver's connection-string syntax, so a
+// braced value (PWD={a;b}) is masked whole.
+std::string MaskConnectionString(const std::string& traced) {
+  if (traced.size() < 2 || traced.front() != '"' || traced.back() != '"') return traced;
+  std::string_view text(traced.data() + 1, traced.size() - 2);
+  return '"' + connstr::Masked(text, {"PWD"}) + '"';
 }
 
 int Emit(const char* name, std::initializer_list<std::string> args) {

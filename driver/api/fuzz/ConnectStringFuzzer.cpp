@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
-#include "driver/api/ConnectionStringParser.h"
+#include "common/ConnectionString.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"

@@ -87,6 +87,8 @@ TEST_F(TraceLibraryTest, RealModeFollowsTheExchangeAreasAndWritesTheTraceFile) {
   Fn<int(int)>("APINameTrace")(SQL_API_SQLCONNECT);
   auto* dcIn = Fn<decltype(DriverConnectInTrace)>("DriverConnectInTrace");
   dcIn(&hdbc, nullptr, reinterpret_cast<const SQLCHAR*>("DSN=Traced;PWD=secret;UID=me"), SQL_NTS, 100, 0);
+  // A braced value may hold ';' and '}}': it is masked whole.
+  dcIn(&hdbc, nullptr, reinterpret_cast<const SQLCHAR*>("DSN=Traced;pwd={top;se}}cret};UID=me"), SQL_NTS, 100, 0);
   EXPECT_EQ(Fn<int()>("IsTraceActive")(), 1);
   Fn<int()>("EndTrace")();
   EXPECT_EQ(Fn<int()>("IsTraceActive")(), 0);
@@ -96,7 +98,9 @@ TEST_F(TraceLibraryTest, RealModeFollowsTheExchangeAreasAndWritesTheTraceFile) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("APINameTrace(7, SQLConnect)"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("PWD=******;UID=me"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("pwd=**************;UID=me"), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("secret"), std::string::npos);
+  EXPECT_EQ(text.str().find("cret"), std::string::npos);
 
   // The master switch off stops every trace.
   area->flags = 0;

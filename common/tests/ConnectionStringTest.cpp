@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/api/ConnectionStringParser.h"
-#include "driver/api/TraceMasking.h"
+#include "common/ConnectionString.h"
 
 namespace {
 
@@ -67,16 +66,12 @@ TEST(ConnectionStringTest, WrittenAttributesReadBackAsTheyWere) {
 }
 
 TEST(ConnectionStringTest, TracesSeePasswordsMaskedWhole) {
-  auto mask = [](const char* text) {
-    return tracemask::MaskPasswords(reinterpret_cast<const SQLCHAR*>(text), SQL_NTS);
-  };
+  auto mask = [](std::string_view text) { return connstr::Masked(text, {"PWD"}); };
   EXPECT_EQ(mask("DSN=A;PWD=secret;UID=u"), "DSN=A;PWD=******;UID=u");
   EXPECT_EQ(mask(" pwd = s3;UID=u"), " pwd =***;UID=u");
   EXPECT_EQ(mask("PWD={a;b}c;UID=u;PWD=again"), "PWD=******;UID=u;PWD=*****");
   EXPECT_EQ(mask("PWD={open;UID=x"), "PWD=***********");
   EXPECT_EQ(mask("XPWD=notapassword;UID=u"), "XPWD=notapassword;UID=u");
-  // An explicit length reads no further.
-  EXPECT_EQ(tracemask::MaskPasswords(reinterpret_cast<const SQLCHAR*>("PWD=ab;PWD=cd"), 6), "PWD=**");
 }
 
 }  // namespace

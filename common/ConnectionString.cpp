@@ -1,4 +1,4 @@
-#include "driver/api/ConnectionStringParser.h"
+#include "common/ConnectionString.h"
 
 #include "platform/AsciiText.h"
 
