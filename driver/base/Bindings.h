@@ -63,6 +63,3 @@ class CParamBinding {
   std::size_t bufferLength_ = 0;
   bool dataAtExecFlag_ = false;
 };
-
-// The C type a parameter or column of an SQL type takes when the application asks for SQL_C_DEFAULT.
-SQLSMALLINT DefaultCTypeForSqlType(SQLSMALLINT sqlType);

@@ -85,6 +85,12 @@ class CStatementView : public CDiagnosticTarget {
   virtual void SetRowCount(SQLLEN count) = 0;
   virtual std::int16_t GetState() const = 0;
   virtual void SetState(std::int16_t state) = 0;
+  // The rows fetched from the result so far (-1 once its end was reached) and the number of the
+  // row the application may read (0: none).
+  virtual std::int32_t FetchedRows() const = 0;
+  virtual void SetFetchedRows(std::int32_t rows) = 0;
+  virtual std::int32_t CurrentRow() const = 0;
+  virtual void SetCurrentRow(std::int32_t row) = 0;
 
  protected:
   ~CStatementView() = default;

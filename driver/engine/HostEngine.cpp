@@ -4,6 +4,7 @@
 
 #include "common/Names.h"
 #include "driver/base/ODBCException.h"
+#include "driver/base/StatementKind.h"
 #include "driver/base/StringTable.h"
 #include "driver/engine/DataSourceKeys.h"
 #include "platform/AsciiText.h"
@@ -110,16 +111,6 @@ void CHostEngine::Transact(CConnectionView&, SQLUSMALLINT) {}
 
 void CHostEngine::NumResultCols(CStatementView& statement, SQLSMALLINT*) { ThrowHostLibraryUnavailable(statement); }
 
-SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                                   SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::ColAttributes(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
-                                     SQLSMALLINT*, SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
 void CHostEngine::OnStatementText(CStatementView& statement) {
   RefreshSession(statement);
   ThrowHostLibraryUnavailable(statement);
@@ -137,35 +128,31 @@ void CHostEngine::Execute(CStatementView& statement) {
   ThrowHostLibraryUnavailable(statement);
 }
 
-// Closing needs the host only when the statement holds an open transfer request or DRDA
-// section; a statement without either has nothing to close.
+// A query on the DRDA path closes its cursor and keeps its prepared section; closing a transfer
+// request needs the transfer path's close. A statement that holds nothing has nothing to close.
 void CHostEngine::CloseCursor(CStatementView& statement) {
   RefreshSession(statement);
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
-  if (data->transferRequest == -1 && data->drdaSection == 0) return;
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::Fetch(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
+  AccessPath path = AccessPath::Automatic;
+  std::int32_t bufferLength = 0;
+  if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&
+      path == AccessPath::Drda)
+    CloseCursorDrda(statement, 0);
+  if (data->transferRequest != -1) ThrowHostLibraryUnavailable(statement);
 }
 
 void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
 
 void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }
 
+// The scrollable cursor and its row cache are not part of this engine.
 SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*) {
-  ThrowHostLibraryUnavailable(statement);
+  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 }
 
 SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
                                   SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::GetData(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
   ThrowHostLibraryUnavailable(statement);
 }
 
@@ -174,13 +161,8 @@ SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN, SQLUSMA
   ThrowHostLibraryUnavailable(statement);
 }
 
-SQLRETURN CHostEngine::GetColumnData(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                     SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
 SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  ThrowHostLibraryUnavailable(statement);
+  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 }
 
 // The debug switches are read when a statement is checked for a debug stop.

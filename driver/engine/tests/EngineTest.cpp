@@ -265,8 +265,10 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
   };
   failsUnavailable([&] { engine_.Prepare(s); });
   failsUnavailable([&] { engine_.Execute(s); });
-  failsUnavailable([&] { engine_.Fetch(s); });
-  failsUnavailable([&] { engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr); });
+  // A statement that is no query has no rows and no values, with or without a host.
+  EXPECT_EQ(engine_.Fetch(s), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(s.Diagnostic(), "");
   failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });
   failsUnavailable([&] { engine_.GetTypeInfo(s, SQL_ALL_TYPES); });
   // Nothing open on the host: closing has nothing to do; an open request needs the host.

@@ -115,6 +115,10 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   void SetRowCount(SQLLEN count) override { rowCount = count; }
   std::int16_t GetState() const override { return state_; }
   void SetState(std::int16_t s) override { state_ = s; }
+  std::int32_t FetchedRows() const override { return fetchedRows; }
+  void SetFetchedRows(std::int32_t rows) override { fetchedRows = rows; }
+  std::int32_t CurrentRow() const override { return currentRow; }
+  void SetCurrentRow(std::int32_t row) override { currentRow = row; }
 
   std::string text;
   std::string translatedText;
@@ -122,6 +126,8 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   std::int16_t resultColumnCount = -1;
   bool cursorOpen = false;
   SQLLEN rowCount = -1;
+  std::int32_t fetchedRows = 0;
+  std::int32_t currentRow = 0;
 
  private:
   CFakeConnection& connection_;
