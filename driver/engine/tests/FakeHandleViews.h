@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/base/StringTable.h"
 #include "driver/engine/DriverEngine.h"
@@ -98,14 +99,16 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   SQLINTEGER TextLength() const override { return SQL_NTS; }
   std::string_view TranslatedText() const override { return translatedText; }
   std::int16_t Kind() const override { return kind; }
-  std::int16_t ParameterMarkerCount() const override { return 0; }
-  const CParamBinding* ParamBinding(SQLUSMALLINT) const override { return nullptr; }
-  std::size_t ParamBindingSlots() const override { return 0; }
+  std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount; }
+  const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override {
+    return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
+  }
+  std::size_t ParamBindingSlots() const override { return params.size(); }
   const CColumnBinding* ColumnBinding(SQLUSMALLINT) const override { return nullptr; }
   std::size_t ColumnBindingSlots() const override { return 0; }
   SQLULEN ParamSetCount() const override { return 1; }
   SQLULEN* ParamSetIndex() const override { return nullptr; }
-  SQLULEN MaxRows() const override { return 0; }
+  SQLULEN MaxRows() const override { return maxRows; }
   SQLULEN RowsetSize() const override { return 1; }
   std::int16_t ResultColumnCount() const override { return resultColumnCount; }
   void SetResultColumnCount(std::int16_t count) override { resultColumnCount = count; }
@@ -123,6 +126,9 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   std::string text;
   std::string translatedText;
   std::int16_t kind = 0;
+  std::int16_t parameterMarkerCount = 0;
+  std::vector<std::unique_ptr<CParamBinding>> params;  // element ipar-1; gaps are null
+  SQLULEN maxRows = 0;
   std::int16_t resultColumnCount = -1;
   bool cursorOpen = false;
   SQLLEN rowCount = -1;
