@@ -2,9 +2,9 @@
 # bench-odbc.sh, soak.sh): a private unixODBC configuration, Windows directory and test host,
 # all inside one folder, so that nothing of the user's own configuration is read or changed.
 #
-#   private_setup FOLDER          exports ODBCSYSINI, ODBCINI and DVODBC_WINDIR for FOLDER and
-#                                 registers the driver (DV/ODBC R/O) of build/dist there
-#   private_host_start ARGS...    starts build/dist/dvtesthost (user DEMO, password in
+#   private_setup FOLDER [DIST]   exports ODBCSYSINI, ODBCINI and DVODBC_WINDIR for FOLDER and
+#                                 registers the driver (DV/ODBC R/O) of DIST (build/dist) there
+#   private_host_start ARGS...    starts DIST/dvtesthost (user DEMO, password in
 #                                 $host_password) with ARGS, waits until it serves; $host_pid
 #   private_host_stop             stops it
 #   private_data_source DSN DATABASE
@@ -13,7 +13,7 @@
 
 private_setup() {
   private_folder=$1
-  private_dist=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/dist
+  private_dist=${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/dist}
   export ODBCSYSINI=$private_folder ODBCINI=$private_folder/odbc.ini DVODBC_WINDIR=$private_folder/windir
   mkdir -p -m 700 "$private_folder/windir" "$private_folder/host"
   cat > "$private_folder/odbcinst.ini" <<INI
