@@ -46,7 +46,7 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void ParamOptions(SQLULEN crow, SQLULEN* pirow);
 
   SQLULEN AsyncEnable() const { return asyncEnable_; }
-  SQLULEN BindType() const { return bindType_; }
+  SQLULEN BindType() const override { return bindType_; }
   SQLULEN MaxRows() const override { return maxRows_; }
   SQLULEN CursorType() const { return cursorType_; }
   SQLULEN Concurrency() const { return concurrency_; }

@@ -105,8 +105,17 @@ SQLRETURN CStatement::ExtendedFetch(SQLUSMALLINT fFetchType, SQLLEN irow, SQLULE
     Fail(strings::kStateS1106, strings::kMsgFetchTypeOutOfRange);
   if (fFetchType == SQL_FETCH_ABSOLUTE && irow < 0) Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
   if (rowsetSize_ == 0) rowsetSize_ = 1;
-  const SQLRETURN rc = engine_->ExtendedFetch(*this, fFetchType, irow, pcrow, rgfRowStatus);
-  ClearError();
+  SQLRETURN rc = SQL_SUCCESS;
+  try {
+    rc = engine_->ExtendedFetch(*this, fFetchType, irow, pcrow, rgfRowStatus);
+  } catch (const CODBCException& e) {
+    if (e.GetRetCode() != SQL_NO_DATA_FOUND) throw;
+    rc = SQL_NO_DATA_FOUND;
+  }
+  // At the end of the result the statement may be executed again, as after SQLFetch's end; it
+  // stays executed, so that a further call answers the end again. A warning keeps its diagnostic.
+  if (rc == SQL_NO_DATA_FOUND) cursorOpen_ = 0;
+  if (rc != SQL_SUCCESS_WITH_INFO) ClearError();
   return rc;
 }
 

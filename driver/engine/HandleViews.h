@@ -75,6 +75,8 @@ class CStatementView : public CDiagnosticTarget {
   virtual SQLULEN* ParamSetIndex() const = 0;
   virtual SQLULEN MaxRows() const = 0;
   virtual SQLULEN RowsetSize() const = 0;
+  // SQL_BIND_TYPE: 0 column-wise, else the size of one row of the bound structures.
+  virtual SQLULEN BindType() const = 0;
 
   // The result as the engine describes it.
   virtual std::int16_t ResultColumnCount() const = 0;

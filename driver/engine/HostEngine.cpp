@@ -146,11 +146,6 @@ void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibrary
 
 void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }
 
-// The scrollable cursor and its row cache are not part of this engine.
-SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*) {
-  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
-}
-
 SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
                                   SQLLEN*) {
   ThrowHostLibraryUnavailable(statement);
@@ -161,6 +156,7 @@ SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN, SQLUSMA
   ThrowHostLibraryUnavailable(statement);
 }
 
+// Positioning inside a rowset needs the row cache, which the engine does not keep.
 SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
   statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 }

@@ -222,7 +222,6 @@ TEST_F(ResultsTest, ExtendedFetchAndSetPosCheckTheirArgumentsBeforeTheEngine) {
   EXPECT_EQ(extended(7, 0), "-1|" + std::string(kInvalidArgument));
   EXPECT_EQ(extended(65535, 0), "-1|" + std::string(kInvalidArgument));
   EXPECT_EQ(extended(SQL_FETCH_FIRST, 0), "-1|S1106|0|[Dorvane][DV/DVODBC] Fetch type out of range");
-  EXPECT_EQ(extended(SQL_FETCH_NEXT, 0), "-1|" + std::string(kNotCapable));
   ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_CURSOR_TYPE, SQL_CURSOR_STATIC), SQL_SUCCESS);
   Executed(2);
   EXPECT_EQ(extended(SQL_FETCH_ABSOLUTE, -1), "-1|" + std::string(kNotCapable));
@@ -237,6 +236,59 @@ TEST_F(ResultsTest, ExtendedFetchAndSetPosCheckTheirArgumentsBeforeTheEngine) {
   Stmt(hstmt_).SetState(CStatement::kPrepared);
   EXPECT_EQ(SQLSetPos(hstmt_, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
   EXPECT_EQ(Diagnostic(), kSequence);
+}
+
+TEST_F(ResultsTest, ExtendedFetchReadsTheNextRowsetIntoTheBoundArrays) {
+  Engine().rows = 3;
+  Executed(2);
+  ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_ROWSET_SIZE, 2), SQL_SUCCESS);
+  // Column 1 bound column-wise: two buffers of 8 and two lengths.
+  char first[2][8] = {};
+  SQLLEN firstLengths[2] = {};
+  ASSERT_EQ(SQLBindCol(hstmt_, 1, SQL_C_CHAR, first, sizeof first[0], firstLengths), SQL_SUCCESS);
+  SQLULEN rows = 99;
+  SQLUSMALLINT status[2] = {99, 99};
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, &rows, status), SQL_SUCCESS) << Diagnostic();
+  EXPECT_EQ(rows, 2u);
+  EXPECT_STREQ(first[0], "1:1-");
+  EXPECT_STREQ(first[1], "2:1-");
+  EXPECT_EQ(firstLengths[1], 4);
+  EXPECT_EQ(status[0], SQL_ROW_SUCCESS);
+  // The last row alone; the rest of the rowset has no row.
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, &rows, status), SQL_SUCCESS);
+  EXPECT_EQ(rows, 1u);
+  EXPECT_STREQ(first[0], "3:1-");
+  EXPECT_EQ(status[1], SQL_ROW_NOROW);
+  // The end: the statement may run again, and asking again answers the end again.
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, &rows, status), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(rows, 0u);
+  EXPECT_FALSE(Stmt(hstmt_).IsCursorOpen());
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, nullptr, nullptr), SQL_NO_DATA_FOUND);
+
+  // Row-wise binding: each row of the rowset is one structure.
+  struct Bound {
+    char second[16];
+    SQLLEN length;
+  } bound[2] = {};
+  Executed(2);
+  ASSERT_EQ(SQLFreeStmt(hstmt_, SQL_UNBIND), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_BIND_TYPE, sizeof(Bound)), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(hstmt_, 2, SQL_C_CHAR, bound[0].second, sizeof bound[0].second, &bound[0].length),
+            SQL_SUCCESS);
+  Executed(2);
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, &rows, nullptr), SQL_SUCCESS);
+  EXPECT_STREQ(bound[0].second, "1:2--");
+  EXPECT_STREQ(bound[1].second, "2:2--");
+  EXPECT_EQ(bound[1].length, 5);
+}
+
+TEST_F(ResultsTest, ATruncatedColumnOfTheRowsetKeepsItsWarning) {
+  Executed(1);
+  char tiny[3] = {};
+  ASSERT_EQ(SQLBindCol(hstmt_, 1, SQL_C_CHAR, tiny, sizeof tiny, nullptr), SQL_SUCCESS);
+  SQLULEN rows = 0;
+  EXPECT_EQ(SQLExtendedFetch(hstmt_, SQL_FETCH_NEXT, 0, &rows, nullptr), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(Diagnostic(), kTruncated);
 }
 
 TEST_F(ResultsTest, MoreResultsHasNoneOnAnyStatement) {

@@ -104,12 +104,15 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
     return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
   }
   std::size_t ParamBindingSlots() const override { return params.size(); }
-  const CColumnBinding* ColumnBinding(SQLUSMALLINT) const override { return nullptr; }
-  std::size_t ColumnBindingSlots() const override { return 0; }
+  const CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const override {
+    return icol >= 1 && icol <= columns.size() ? columns[icol - 1u].get() : nullptr;
+  }
+  std::size_t ColumnBindingSlots() const override { return columns.size(); }
   SQLULEN ParamSetCount() const override { return 1; }
   SQLULEN* ParamSetIndex() const override { return nullptr; }
   SQLULEN MaxRows() const override { return maxRows; }
-  SQLULEN RowsetSize() const override { return 1; }
+  SQLULEN RowsetSize() const override { return rowsetSize; }
+  SQLULEN BindType() const override { return bindType; }
   std::int16_t ResultColumnCount() const override { return resultColumnCount; }
   void SetResultColumnCount(std::int16_t count) override { resultColumnCount = count; }
   bool IsCursorOpen() const override { return cursorOpen; }
@@ -127,8 +130,11 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   std::string translatedText;
   std::int16_t kind = 0;
   std::int16_t parameterMarkerCount = 0;
-  std::vector<std::unique_ptr<CParamBinding>> params;  // element ipar-1; gaps are null
+  std::vector<std::unique_ptr<CParamBinding>> params;    // element ipar-1; gaps are null
+  std::vector<std::unique_ptr<CColumnBinding>> columns;  // element icol-1; gaps are null
   SQLULEN maxRows = 0;
+  SQLULEN rowsetSize = 1;
+  SQLULEN bindType = SQL_BIND_BY_COLUMN;
   std::int16_t resultColumnCount = -1;
   bool cursorOpen = false;
   SQLLEN rowCount = -1;
