@@ -12,6 +12,7 @@
 #include "driver/engine/HandleViews.h"
 #include "driver/engine/values/DrdaColumn.h"
 #include "driver/engine/values/ParameterMarshalling.h"
+#include "platform/CodePage.h"
 
 class CEnvironmentData {
  public:
@@ -48,6 +49,11 @@ class CConnectionData {
   std::string rdbName;
   std::uint16_t routerKind = 1;
   std::string luAlias;  // upper-case
+  // The DRDA library's translation of host text to ANSI, byte by byte: read once from the
+  // library (its translation is a table) so that column values are translated without a call
+  // per value.
+  platform::ByteTable drdaTextTable{};
+  bool drdaTextTableRead = false;
   // The data source whose keys these are.
   std::string dataSourceName;
 

@@ -88,6 +88,8 @@ void CHostEngine::DestroyEnvironmentData(CEnvironmentData* data) {
 // ---- Identity ------------------------------------------------------------------------------
 
 void CHostEngine::RefreshSession(const CStatementView& statement) {
+  // The identity the engine holds most often is the statement's own: nothing to look up then.
+  if (identity_.dataSourceName == statement.Connection().DataSourceName()) return;
   // While the driver unloads, the registry no longer knows the statement.
   CConnectionView* connection = services_.FindConnectionOf(statement);
   if (connection == nullptr) return;

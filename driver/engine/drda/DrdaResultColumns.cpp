@@ -7,6 +7,23 @@
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/ResultAnswers.h"
 
+namespace {
+
+// The connection's translation table, read from the library on first use.
+const platform::ByteTable& TextTableOf(CHostLibraries& libraries, CConnectionData& connection) {
+  if (!connection.drdaTextTableRead) {
+    char bytes[256];
+    char ansi[256];
+    for (int i = 0; i < 256; ++i) bytes[i] = ansi[i] = static_cast<char>(i);
+    libraries.DrdaEbcdicToAnsi(connection.drdaLinkHandle, ansi, bytes, 256);
+    for (int i = 0; i < 256; ++i) connection.drdaTextTable[i] = static_cast<std::uint8_t>(ansi[i]);
+    connection.drdaTextTableRead = true;
+  }
+  return connection.drdaTextTable;
+}
+
+}  // namespace
+
 hostvalues::ValueStatus CHostEngine::LocateDrdaColumn(const CStatementData& data, SQLUSMALLINT icol,
                                                       const ColumnDescription*& description,
                                                       hostvalues::LocatedValue& value) const {
@@ -40,14 +57,10 @@ SQLRETURN CHostEngine::GetDataDrda(CStatementView& statement, SQLUSMALLINT icol,
     if (position->cType != fCType) *position = {0, fCType};
     target.offset = position->offset;
   }
-  const CConnectionData* connection = statement.Connection().Data();
-  const std::int32_t link = connection ? connection->drdaLinkHandle : 0;
+  CConnectionData* connection = statement.Connection().Data();
+  if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
   const hostvalues::ConversionResult result = hostvalues::ConvertDrdaColumn(
-      *description, value,
-      [this, link](char* destination, const char* source, std::size_t length) {
-        libraries_.DrdaEbcdicToAnsi(link, destination, source, static_cast<std::uint16_t>(length));
-      },
-      target);
+      *description, value, hostvalues::TableTranslator(TextTableOf(libraries_, *connection)), target);
   if (position != nullptr && hostvalues::Delivered(result.status)) position->offset += result.delivered;
   return AnswerValueStatus(statement, result.status);
 }

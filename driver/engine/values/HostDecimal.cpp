@@ -126,32 +126,35 @@ std::optional<std::int64_t> IntegerPart(const HostDecimal& value) {
 }
 
 std::string DecimalToText(const HostDecimal& value) {
-  const std::size_t n = value.digits.size();
-  std::string integer;
-  std::string fraction;
-  auto append = [](std::string& to, auto first, auto last) {
-    for (auto it = first; it != last; ++it) to.push_back(static_cast<char>('0' + *it));
-  };
-  if (value.scale <= 0) {
-    append(integer, value.digits.begin(), value.digits.end());
-    if (!value.IsZero()) integer.append(static_cast<std::size_t>(-static_cast<long long>(value.scale)), '0');
-  } else if (static_cast<std::size_t>(value.scale) >= n) {
-    fraction.assign(static_cast<std::size_t>(value.scale) - n, '0');
-    append(fraction, value.digits.begin(), value.digits.end());
-  } else {
-    const auto split = value.digits.begin() + static_cast<std::ptrdiff_t>(n - static_cast<std::size_t>(value.scale));
-    append(integer, value.digits.begin(), split);
-    append(fraction, split, value.digits.end());
-  }
-  const std::size_t firstSignificant = integer.find_first_not_of('0');
-  integer.erase(0, firstSignificant == std::string::npos ? integer.size() : firstSignificant);
-  const std::size_t lastSignificant = fraction.find_last_not_of('0');
-  fraction.erase(lastSignificant == std::string::npos ? 0 : lastSignificant + 1);
+  const std::uint8_t* d = value.digits.begin();
+  const long long n = static_cast<long long>(value.digits.size());
+  const long long s = value.scale;
+  // Digit i has the weight 10^(n - 1 - i - s): the integer digits are those before n - s, the
+  // fraction digits those from there on (after s - n zeros when the scale exceeds the digits).
+  const long long integerEnd = std::clamp(n - s, 0LL, n);
+  long long firstInteger = 0;
+  while (firstInteger < integerEnd && d[firstInteger] == 0) ++firstInteger;
+  long long fractionEnd = n;
+  while (fractionEnd > integerEnd && d[fractionEnd - 1] == 0) --fractionEnd;
+  const bool hasInteger = firstInteger < integerEnd;
+  const bool hasFraction = fractionEnd > integerEnd;
+  const long long trailingZeros = hasInteger && s < 0 ? -s : 0;
+  const long long leadingZeros = hasFraction && s > n ? s - n : 0;
 
   std::string text;
-  if (value.negative && !(integer.empty() && fraction.empty())) text.push_back('-');
-  text += integer.empty() ? "0" : integer;
-  if (!fraction.empty()) text += "." + fraction;
+  text.reserve(static_cast<std::size_t>(n + trailingZeros + leadingZeros + 3));
+  if (value.negative && (hasInteger || hasFraction)) text.push_back('-');
+  if (hasInteger) {
+    for (long long i = firstInteger; i < integerEnd; ++i) text.push_back(static_cast<char>('0' + d[i]));
+    text.append(static_cast<std::size_t>(trailingZeros), '0');
+  } else {
+    text.push_back('0');
+  }
+  if (hasFraction) {
+    text.push_back('.');
+    text.append(static_cast<std::size_t>(leadingZeros), '0');
+    for (long long i = integerEnd; i < fractionEnd; ++i) text.push_back(static_cast<char>('0' + d[i]));
+  }
   return text;
 }
 

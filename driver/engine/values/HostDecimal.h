@@ -19,9 +19,45 @@ namespace hostvalues {
 
 inline constexpr int kMaxHostScale = 32767;
 
+// The digits of a decimal, most significant first: the host's fields (31 digits at most on DRDA)
+// fit the array inside it, so that decoding a value allocates nothing; longer ones go to the heap.
+class DecimalDigitArray {
+ public:
+  static constexpr std::size_t kInline = 40;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t* begin() { return heap_.empty() ? inline_ : heap_.data(); }
+  std::uint8_t* end() { return begin() + size_; }
+  const std::uint8_t* begin() const { return heap_.empty() ? inline_ : heap_.data(); }
+  const std::uint8_t* end() const { return begin() + size_; }
+  std::uint8_t& operator[](std::size_t i) { return begin()[i]; }
+  std::uint8_t operator[](std::size_t i) const { return begin()[i]; }
+  void reserve(std::size_t n) {
+    if (n > kInline && heap_.empty()) {
+      heap_.reserve(n);
+      heap_.assign(inline_, inline_ + size_);
+    }
+  }
+  void push_back(std::uint8_t digit) {
+    if (heap_.empty() && size_ < kInline) {
+      inline_[size_++] = digit;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(inline_, inline_ + size_);
+    heap_.push_back(digit);
+    ++size_;
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::uint8_t inline_[kInline] = {};
+  std::vector<std::uint8_t> heap_;  // in use once it holds the digits
+};
+
 struct HostDecimal {
   bool negative = false;
-  std::vector<std::uint8_t> digits;  // most significant first, as decoded
+  DecimalDigitArray digits;
   int scale = 0;
 
   bool AllDigitsValid() const;
