@@ -40,18 +40,27 @@ class DecimalDigitArray {
     }
   }
   void push_back(std::uint8_t digit) {
-    if (heap_.empty() && size_ < kInline) {
+    if (heap_.empty() && size_ < kInline) [[likely]] {
       inline_[size_++] = digit;
       return;
     }
-    if (heap_.empty()) heap_.assign(inline_, inline_ + size_);
-    heap_.push_back(digit);
-    ++size_;
+    PushToHeap(digit);
+  }
+  // Makes room for n digits (their values unset) and answers where they go.
+  std::uint8_t* Resize(std::size_t n) {
+    if (n > kInline || !heap_.empty()) {
+      if (heap_.empty()) heap_.assign(inline_, inline_ + size_);
+      heap_.resize(n);
+    }
+    size_ = n;
+    return begin();
   }
 
  private:
+  void PushToHeap(std::uint8_t digit);
+
   std::size_t size_ = 0;
-  std::uint8_t inline_[kInline] = {};
+  std::uint8_t inline_[kInline];    // the first size_ entries are the digits while heap_ is empty
   std::vector<std::uint8_t> heap_;  // in use once it holds the digits
 };
 
@@ -66,6 +75,9 @@ struct HostDecimal {
 
 HostDecimal DecodePacked(std::span<const std::uint8_t> bytes, int scale);
 HostDecimal DecodeZoned(std::span<const std::uint8_t> bytes, int scale);
+// The same into a decimal the caller holds.
+void DecodePackedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value);
+void DecodeZonedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value);
 
 // The integer part (fraction digits dropped, toward zero); null when it does not fit 64 bits
 // or a digit is not 0-9.
@@ -75,6 +87,9 @@ std::optional<std::int64_t> IntegerPart(const HostDecimal& value);
 // leading zeros ("0" when there are none), then "." and the fraction digits up to the last one
 // that is not 0. The digits must be valid.
 std::string DecimalToText(const HostDecimal& value);
+// The same text into out when it fits capacity characters; answers its length, or 0 (nothing
+// written) when it does not fit.
+std::size_t DecimalToChars(const HostDecimal& value, char* out, std::size_t capacity);
 
 // The value correctly rounded to a double or a float (overflow gives infinity, underflow 0).
 double DecimalToDouble(const HostDecimal& value);

@@ -156,6 +156,13 @@ ConversionResult WriteNumber(const HostNumber& number, const CTarget& target) {
   switch (target.cType) {
     case SQL_C_CHAR:
     case SQL_C_BINARY: {
+      // The text of a decimal of the host's usual sizes is made on the stack.
+      if (const HostDecimal* decimal = number.AsDecimal()) {
+        if (!decimal->AllDigitsValid()) return {ValueStatus::kInvalidHostData, 0};
+        char text[64];
+        if (const std::size_t n = DecimalToChars(*decimal, text, sizeof text); n != 0)
+          return CopyOutToTarget(std::string_view(text, n), false, target);
+      }
       std::string text;
       if (ValueStatus s = number.ToText(text); s != ValueStatus::kOk) return {s, 0};
       return CopyOutToTarget(text, false, target);

@@ -32,6 +32,13 @@ class HostNumber {
   ValueStatus ToFloat(float& value) const;
   // The value truncated toward zero; kOutOfRange outside min..max.
   ValueStatus ToInteger(std::int64_t min, std::int64_t max, std::int64_t& value) const;
+  // Makes the number a decimal and answers it, for the caller to fill.
+  HostDecimal& SetDecimal() {
+    kind_ = Kind::kDecimal;
+    return decimal_;
+  }
+  // The decimal it holds; null for the other kinds.
+  const HostDecimal* AsDecimal() const { return kind_ == Kind::kDecimal ? &decimal_ : nullptr; }
 
  private:
   enum class Kind : std::uint8_t { kDecimal, kInteger, kReal, kDouble };
