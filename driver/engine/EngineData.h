@@ -51,9 +51,9 @@ class CConnectionData {
   std::string luAlias;  // upper-case
   // The DRDA library's translation of host text to ANSI, byte by byte: read once from the
   // library (its translation is a table) so that column values are translated without a call
-  // per value.
+  // per value; empty until then.
   platform::ByteTable drdaTextTable{};
-  bool drdaTextTableRead = false;
+  hostvalues::TextTranslator drdaToAnsi;
   // The data source whose keys these are.
   std::string dataSourceName;
 

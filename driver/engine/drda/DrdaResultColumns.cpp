@@ -9,17 +9,17 @@
 
 namespace {
 
-// The connection's translation table, read from the library on first use.
-const platform::ByteTable& TextTableOf(CHostLibraries& libraries, CConnectionData& connection) {
-  if (!connection.drdaTextTableRead) {
+// The connection's translation, its table read from the library on first use.
+const hostvalues::TextTranslator& TranslatorOf(CHostLibraries& libraries, CConnectionData& connection) {
+  if (!connection.drdaToAnsi) {
     char bytes[256];
     char ansi[256];
     for (int i = 0; i < 256; ++i) bytes[i] = ansi[i] = static_cast<char>(i);
     libraries.DrdaEbcdicToAnsi(connection.drdaLinkHandle, ansi, bytes, 256);
     for (int i = 0; i < 256; ++i) connection.drdaTextTable[i] = static_cast<std::uint8_t>(ansi[i]);
-    connection.drdaTextTableRead = true;
+    connection.drdaToAnsi = hostvalues::TableTranslator(connection.drdaTextTable);
   }
-  return connection.drdaTextTable;
+  return connection.drdaToAnsi;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ SQLRETURN CHostEngine::GetDataDrda(CStatementView& statement, SQLUSMALLINT icol,
   CConnectionData* connection = statement.Connection().Data();
   if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
   const hostvalues::ConversionResult result = hostvalues::ConvertDrdaColumn(
-      *description, value, hostvalues::TableTranslator(TextTableOf(libraries_, *connection)), target);
+      *description, value, TranslatorOf(libraries_, *connection), target);
   if (position != nullptr && hostvalues::Delivered(result.status)) position->offset += result.delivered;
   return AnswerValueStatus(statement, result.status);
 }
