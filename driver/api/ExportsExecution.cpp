@@ -71,17 +71,16 @@ DV_EXPORT_C SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
 
 DV_EXPORT_C SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType,
                                                SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLDESCRIBEPARAM,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { DescribeParamInTrace(ipar); },
-          .exitTrace = [&] { DescribeParamOutTrace(pfSqlType, pcbColDef, pibScale, pfNullable); },
-      },
-      hstmt, [&](CStatement& statement) {
-        statement.DescribeParam(ipar, pfSqlType, pcbColDef, pibScale, pfNullable);
-        return SQL_SUCCESS;
-      });
+  return RunOnStatement({
+                            .functionId = SQL_API_SQLDESCRIBEPARAM,
+                            .scope = TraceScope::Statement,
+                            .entryTrace = [&] { DescribeParamInTrace(ipar); },
+                            .exitTrace = [&] { DescribeParamOutTrace(pfSqlType, pcbColDef, pibScale, pfNullable); },
+                        },
+                        hstmt, [&](CStatement& statement) {
+                          statement.DescribeParam(ipar, pfSqlType, pcbColDef, pibScale, pfNullable);
+                          return SQL_SUCCESS;
+                        });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {

@@ -60,8 +60,8 @@ bool CHostEngine::ConnectDrda(CConnectionView& c) {
     auto connect = [&](std::int32_t* handle, std::int32_t allowUpdate) {
       return libraries_.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
                                     c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
-                                    PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(),
-                                    handle, static_cast<std::uint16_t>(data->hostCodePage), data->packageWord,
+                                    PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(), handle,
+                                    static_cast<std::uint16_t>(data->hostCodePage), data->packageWord,
                                     static_cast<std::uint16_t>(data->appcBufferLength), allowUpdate);
     };
     rc = connect(&data->drdaLinkHandle, kReadOnlyAccess);

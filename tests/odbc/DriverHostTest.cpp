@@ -330,10 +330,10 @@ TEST_F(DriverManagerStatementTest, AnOdbc3ApplicationIsRefusedEveryChangeAndNoth
 // which the driver answers with an empty result without the host. A commit sends nothing; a
 // rollback is not offered on a connection without transactions, and sends nothing either.
 TEST_F(DriverManagerStatementTest, QueriesOnAStatementAnswerAndTransactionsSendNothing) {
-  std::string out = Client({"--execute", kDataSource, User().name, User().password,
-                            "prepare:SELECT Config, nValue FROM MSysConf WHERE Config = ? AND nValue > ?", "counts",
-                            "describe:1", "direct:SELECT Config, nValue FROM MSysConf", "counts", "close", "commit",
-                            "rollback"});
+  std::string out =
+      Client({"--execute", kDataSource, User().name, User().password,
+              "prepare:SELECT Config, nValue FROM MSysConf WHERE Config = ? AND nValue > ?", "counts", "describe:1",
+              "direct:SELECT Config, nValue FROM MSysConf", "counts", "close", "commit", "rollback"});
   EXPECT_EQ(out, std::string("SQLConnect=1\nSQLConnect") + kVersionInfo +
                      "SQLPrepare=0\n"
                      "SQLNumParams=0|2\n"

@@ -78,8 +78,7 @@ DV_EXPORT_C std::uint16_t DRDA_Connect(std::int32_t, const char*, const char*, c
   }
   const std::int32_t h = result == 0 ? s.nextHandle++ : -1;
   if (handle) *handle = h;
-  s.calls.push_back("Connect|" + std::to_string(allowUpdate) + "|" + std::to_string(result) + "|" +
-                    std::to_string(h));
+  s.calls.push_back("Connect|" + std::to_string(allowUpdate) + "|" + std::to_string(result) + "|" + std::to_string(h));
   return result;
 }
 

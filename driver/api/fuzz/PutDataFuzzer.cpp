@@ -132,11 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.indicator = (flags & 0x20) ? SQL_NULL_DATA : SQL_DATA_AT_EXEC;
     std::memset(p.buffer, '7', sizeof p.buffer);
     p.buffer[sizeof p.buffer - 1] = '\0';
-    const SQLSMALLINT sqlType =
-        p.cType == SQL_C_CHAR ? SQL_VARCHAR : p.cType == SQL_C_BINARY ? SQL_VARBINARY
-                                          : p.cType == SQL_C_TIMESTAMP ? SQL_TIMESTAMP : SQL_DOUBLE;
-    if (SQLBindParameter(g_hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, p.cType, sqlType, p.columnSize,
-                         0, p.buffer, sizeof p.buffer, &p.indicator) != SQL_SUCCESS)
+    const SQLSMALLINT sqlType = p.cType == SQL_C_CHAR        ? SQL_VARCHAR
+                                : p.cType == SQL_C_BINARY    ? SQL_VARBINARY
+                                : p.cType == SQL_C_TIMESTAMP ? SQL_TIMESTAMP
+                                                             : SQL_DOUBLE;
+    if (SQLBindParameter(g_hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, p.cType, sqlType, p.columnSize, 0,
+                         p.buffer, sizeof p.buffer, &p.indicator) != SQL_SUCCESS)
       Fault("bind");
   }
 
@@ -164,7 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SQLLEN length = PieceLength(in);
         const bool nullPointer = (op & 0x80) != 0;
         // Exactly the piece's bytes; SQL_NTS pieces end with their NUL.
-        const std::size_t bytes = length == SQL_NTS ? 1 + in.U8() % 40 : length > 0 ? static_cast<std::size_t>(length) : 0;
+        const std::size_t bytes = length == SQL_NTS ? 1 + in.U8() % 40
+                                  : length > 0      ? static_cast<std::size_t>(length)
+                                                    : 0;
         auto piece = std::make_unique<char[]>(bytes);
         std::memset(piece.get(), 'p', bytes);
         if (length == SQL_NTS) piece[bytes - 1] = '\0';

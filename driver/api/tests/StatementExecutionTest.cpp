@@ -92,9 +92,8 @@ TEST_F(ExecutionTest, ParameterSetsRunTheProgramOncePerSetWithItsIndex) {
 // taken for a count that runs nothing.
 TEST_F(ExecutionTest, ParameterSetCountsOutsideSixteenBitsAreRefused) {
   SQLULEN irow = 0;
-  const std::pair<SQLULEN, bool> counts[] = {{1, true},      {32767, true},  {32768, false},
-                                             {65535, false}, {65536, false}, {65537, false},
-                                             {0, false},     {0x100000001ull, false}};
+  const std::pair<SQLULEN, bool> counts[] = {{1, true},      {32767, true},  {32768, false}, {65535, false},
+                                             {65536, false}, {65537, false}, {0, false},     {0x100000001ull, false}};
   for (auto [count, accepted] : counts) {
     ASSERT_EQ(SQLParamOptions(hstmt_, 2, &irow), SQL_SUCCESS);
     EXPECT_EQ(SQLParamOptions(hstmt_, count, &irow), accepted ? SQL_SUCCESS : SQL_ERROR) << count;

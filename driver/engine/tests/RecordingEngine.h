@@ -110,7 +110,8 @@ class CRecordingPaths : public Base {
     return names;
   }
   int Count(std::string_view operation) const {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.operation == operation; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.operation == operation; }));
   }
   void Forget() {
     calls.clear();

@@ -92,14 +92,9 @@ TEST_F(DispatchTest, EachKindIsRefusedLeftAloneOrSentByItsPath) {
     bool sent;
   };
   const Row rows[] = {
-      {-1, -1, kUnclassified, false},
-      {0, 0, kUnclassified, false},
-      {1, 1, "", true},
-      {2, 14, kReadOnly, false},
-      {15, 15, kReadOnly, false},
-      {16, 29, "", false},
-      {30, 32, kReadOnly, false},
-      {33, 40, kUnclassified, false},
+      {-1, -1, kUnclassified, false}, {0, 0, kUnclassified, false},   {1, 1, "", true},
+      {2, 14, kReadOnly, false},      {15, 15, kReadOnly, false},     {16, 29, "", false},
+      {30, 32, kReadOnly, false},     {33, 40, kUnclassified, false},
   };
   for (const Row& row : rows) {
     for (int kind = row.first; kind <= row.last; ++kind) {
@@ -137,8 +132,7 @@ TEST_F(DispatchTest, DrdaPathPreparesOnceAndStopsOnce) {
   EXPECT_EQ(statement_.Data()->preparedAtPrepare, 0);
   engine_.Execute(statement_);
   EXPECT_EQ(engine_.Operations(), (std::vector<std::string>{"CloseCursorDrda(1)", "OpenCursorDrda"}));
-  EXPECT_EQ(engine_.stops,
-            std::vector<std::string>{"SQLExecute/SQLExecuteDirect:  SELECT CUSNUM FROM QIWS/QCUSTCDT"});
+  EXPECT_EQ(engine_.stops, std::vector<std::string>{"SQLExecute/SQLExecuteDirect:  SELECT CUSNUM FROM QIWS/QCUSTCDT"});
 }
 
 // The transfer path sends a statement without markers at SQLPrepare, and its first execution
@@ -257,11 +251,26 @@ TEST_F(DispatchTest, PathFailuresPassThrough) {
 TEST_F(DispatchTest, NumResultColsByKind) {
   statement_.resultColumnCount = 4;
   const std::pair<std::int16_t, SQLSMALLINT> cases[] = {
-      {kKindQuery, 4},         {kKindExtensionCall, 4},      {kKindTablesQualifiers, 5}, {kKindTablesOwners, 5},
-      {kKindTablesTables, 5},  {kKindTablesTypes, 5},        {kKindColumns, 12},         {kKindStatistics, 13},
-      {kKindTablePrivileges, 7}, {kKindColumnPrivileges, 8}, {kKindSpecialColumns, 8},   {kKindPrimaryKeys, 6},
-      {kKindForeignKeys, 11},  {kKindProcedures, 8},         {kKindProcedureColumns, 13}, {kKindGetTypeInfo, 15},
-      {kKindNone, 0},          {kKindUpdate, 0},             {kKindCall, 0},             {40, 0},
+      {kKindQuery, 4},
+      {kKindExtensionCall, 4},
+      {kKindTablesQualifiers, 5},
+      {kKindTablesOwners, 5},
+      {kKindTablesTables, 5},
+      {kKindTablesTypes, 5},
+      {kKindColumns, 12},
+      {kKindStatistics, 13},
+      {kKindTablePrivileges, 7},
+      {kKindColumnPrivileges, 8},
+      {kKindSpecialColumns, 8},
+      {kKindPrimaryKeys, 6},
+      {kKindForeignKeys, 11},
+      {kKindProcedures, 8},
+      {kKindProcedureColumns, 13},
+      {kKindGetTypeInfo, 15},
+      {kKindNone, 0},
+      {kKindUpdate, 0},
+      {kKindCall, 0},
+      {40, 0},
   };
   for (auto [kind, expected] : cases) {
     statement_.kind = kind;

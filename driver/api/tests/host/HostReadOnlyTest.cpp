@@ -32,8 +32,8 @@ class HostReadOnlyTest : public testsupport::CDriverHostFixture {
     CDriverHostFixture::TearDown();
   }
   SQLRETURN Connect() {
-    return SQLConnect(hdbc_, Sql(kDataSource), SQL_NTS, Sql(User().name.c_str()), SQL_NTS,
-                      Sql(User().password.c_str()), SQL_NTS);
+    return SQLConnect(hdbc_, Sql(kDataSource), SQL_NTS, Sql(User().name.c_str()), SQL_NTS, Sql(User().password.c_str()),
+                      SQL_NTS);
   }
   CConnection& Dbc() const { return *static_cast<CConnection*>(hdbc_); }
   CHostLibraries& Libraries() const { return static_cast<CHostEngine*>(TheApp().GetEngine())->HostLibraries(); }
