@@ -24,10 +24,19 @@ bool IsNameCharacter(char c) {
 
 bool IsMSysConf(std::string_view name) { return platform::EqualIgnoringCase(name, kMSysConf); }
 
-// A statement whose translated text names MSysConf answers an empty result and sends nothing.
-bool AnswersEmptyResult(const CStatementView& statement) {
+// The engine data of a translated statement whose text may go to the host; null when there is
+// nothing to do: no translation program, or a text over MSysConf, which answers an empty result
+// (and leaves an earlier cursor of the statement open).
+CStatementData* DataOfTextToSend(CStatementView& statement) {
+  if (!statement.HasTranslationProgram()) return nullptr;
+  CStatementData* data = statement.Data();
+  if (data == nullptr) return nullptr;
   std::string_view text = statement.TranslatedText();
-  return !text.empty() && NamesMSysConf(text);
+  if (!text.empty() && NamesMSysConf(text)) {
+    data->noMoreRows = 1;
+    return nullptr;
+  }
+  return data;
 }
 
 [[noreturn]] void RefuseReadOnly(CStatementView& statement) {
@@ -40,15 +49,18 @@ bool AnswersEmptyResult(const CStatementView& statement) {
   statement.Fail(strings::kState37000, strings::kMsgSyntaxError);
 }
 
-// The refusals of a kind that is not sent by its path; true for a query.
-bool IsQueryAfterRefusals(CStatementView& statement) {
+// The access path a statement is sent by: refused kinds are refused, and catalog kinds have
+// nothing to send (false). A query's result is no longer known to be empty.
+bool QueryPath(CStatementView& statement, CStatementData& data, AccessPath& path) {
   switch (DispatchOfKind(statement.Kind())) {
-    case KindDispatch::Query: return true;
+    case KindDispatch::Query: break;
     case KindDispatch::Refused: RefuseReadOnly(statement);
     case KindDispatch::Unclassified: RefuseUnclassified(statement);
     case KindDispatch::Catalog: return false;
   }
-  return false;
+  data.noMoreRows = 0;
+  std::int32_t bufferLength;
+  return data.GetAccessPath(path, bufferLength);
 }
 
 }  // namespace
@@ -115,12 +127,7 @@ void CHostEngine::OnStatementText(CStatementView& statement) {
 }
 
 void CHostEngine::OnDirectText(CStatementView& statement) {
-  if (!statement.HasTranslationProgram()) return;
-  if (AnswersEmptyResult(statement)) {
-    // An earlier cursor of the statement stays open.
-    if (CStatementData* data = statement.Data()) data->noMoreRows = 1;
-    return;
-  }
+  if (DataOfTextToSend(statement) == nullptr) return;
   FinishPendingWork(statement);
 }
 
@@ -136,19 +143,11 @@ void CHostEngine::FinishPendingWork(CStatementView& statement) {
 }
 
 void CHostEngine::Prepare(CStatementView& statement) {
-  if (!statement.HasTranslationProgram()) return;
-  CStatementData* data = statement.Data();
+  CStatementData* data = DataOfTextToSend(statement);
   if (data == nullptr) return;
-  if (AnswersEmptyResult(statement)) {
-    data->noMoreRows = 1;
-    return;
-  }
   FinishPendingWork(statement);
-  if (!IsQueryAfterRefusals(statement)) return;
-  data->noMoreRows = 0;
   AccessPath path;
-  std::int32_t bufferLength;
-  if (!data->GetAccessPath(path, bufferLength)) return;
+  if (!QueryPath(statement, *data, path)) return;
   switch (path) {
     case AccessPath::Drda:
       DebugQuery(statement.TranslatedText(), kPrepareTitle, statement);
@@ -168,19 +167,11 @@ void CHostEngine::Prepare(CStatementView& statement) {
 }
 
 void CHostEngine::Execute(CStatementView& statement) {
-  if (!statement.HasTranslationProgram()) return;
-  CStatementData* data = statement.Data();
+  CStatementData* data = DataOfTextToSend(statement);
   if (data == nullptr) return;
-  if (AnswersEmptyResult(statement)) {
-    data->noMoreRows = 1;
-    return;
-  }
   RefreshSession(statement);
-  if (!IsQueryAfterRefusals(statement)) return;
-  data->noMoreRows = 0;
   AccessPath path;
-  std::int32_t bufferLength;
-  if (!data->GetAccessPath(path, bufferLength)) return;
+  if (!QueryPath(statement, *data, path)) return;
   switch (path) {
     case AccessPath::Drda:
       if (data->preparedAtPrepare == 0) DebugQuery(statement.TranslatedText(), kExecuteTitle, statement);

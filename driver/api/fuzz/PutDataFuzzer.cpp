@@ -6,13 +6,9 @@
 // engine's paths are recorded, and what they were handed is checked against what was accepted.
 #include <sql.h>
 #include <sqlext.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +17,7 @@
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
+#include "driver/api/fuzz/FuzzConfiguration.h"
 #include "driver/api/Statement.h"
 #include "driver/base/Bindings.h"
 #include "driver/engine/HostEngine.h"
@@ -78,29 +75,10 @@ SQLHENV g_henv = nullptr;
 SQLHDBC g_hdbc = nullptr;
 SQLHSTMT g_hstmt = nullptr;
 CFuzzEngine* g_engine = nullptr;
-std::filesystem::path g_dir;
-
-void RemoveConfiguration() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("dvodbc-putdata-fuzz-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "windows");
-  g_dir = dir;
-  std::atexit(&RemoveConfiguration);
-  std::ofstream(dir / "odbcinst.ini") << "[DV/ODBC R/O]\nDriver=libdvodbc32.so\n";
-  std::ofstream(dir / "odbc.ini") << "[FUZZ]\nDriver=DV/ODBC R/O\nDatabase=QIWS\nServer=HOST\nSDK=0\n";
-  ::setenv("ODBCSYSINI", dir.c_str(), 1);
-  ::setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-  ::setenv("DVODBC_WINDIR", (dir / "windows").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "windows").c_str(), 1);
-  ::setenv("DVODBC_IPC_SUFFIX", ("fuzz" + std::to_string(::getpid())).c_str(), 1);
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DVODBC_UI_SCRIPT"}) ::unsetenv(v);
+  fuzzconfig::UsePrivateConfiguration("putdata");
   auto engine = std::make_unique<CFuzzEngine>();
   g_engine = engine.get();
   TheApp().SetEngine(std::move(engine));

@@ -1,7 +1,7 @@
 // The engine's DRDA connect asks for a conversation that allows no updates; only when the host
 // will not bind the driver's package on one does a conversation that allows them bind it, and
 // is closed before the read-only connect is made again. The DRDA library is the tests' own
-// (tests/support/FakeDrdaLibrary.cpp), found through DVODBC_LIBDIR.
+// (FakeDrdaLibrary.cpp), found through DVODBC_LIBDIR.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
