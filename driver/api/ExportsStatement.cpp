@@ -1,4 +1,5 @@
-// Exports on a statement: preparing and executing, results, catalog functions.
+// Exports on a statement: options, cursor names, bindings and results (preparing and executing
+// are in ExportsExecution.cpp).
 #include "common/TraceLibrary.h"
 #include "driver/api/ExportSupport.h"
 
@@ -63,25 +64,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, 
       hstmt, kNotCapable);
 }
 
-DV_EXPORT_C SQLRETURN SQL_API SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECDIRECT,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECUTE,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, kNotCapable);
-}
-
 DV_EXPORT_C SQLRETURN SQL_API SQLFetch(SQLHSTMT hstmt) {
   return RunOnStatement(
       {
@@ -110,28 +92,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pcco
           .functionId = SQL_API_SQLNUMRESULTCOLS,
           .scope = TraceScope::Statement,
           .exitTrace = [&] { NumResultColsTrace(pccol); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPREPARE,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
-  auto trace = [&] { RowCountTrace(pcrow); };
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLROWCOUNT,
-          .scope = TraceScope::Statement,
-          .exitTrace = trace,
-          .failureTrace = trace,
       },
       hstmt, kNotCapable);
 }
@@ -199,37 +159,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlTyp
       hstmt, kNotCapable);
 }
 
-DV_EXPORT_C SQLRETURN SQL_API SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPARAMDATA,
-          .scope = TraceScope::Statement,
-          .exitTrace = [&] { ParamDataTrace(prgbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPUTDATA,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PutDataTrace(rgbValue, cbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType,
-                                               SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-  return RunOnStatement({
-                            .functionId = SQL_API_SQLDESCRIBEPARAM,
-                            .scope = TraceScope::Statement,
-                            .entryTrace = [&] { DescribeParamInTrace(ipar); },
-                            .exitTrace = [&] { DescribeParamOutTrace(pfSqlType, pcbColDef, pibScale, pfNullable); },
-                        },
-                        hstmt, kNotCapable);
-}
-
 DV_EXPORT_C SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
                                                SQLUSMALLINT* rgfRowStatus) {
   return RunOnStatement({
@@ -249,17 +178,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt) {
           .scope = TraceScope::Statement,
       },
       hstmt, [](CStatement&) { return SQL_NO_DATA_FOUND; });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLNUMPARAMS,
-          .scope = TraceScope::Statement,
-          .traceInvalidHandle = false,
-          .exitTrace = [&] { NumParamsTrace(pcpar); },
-      },
-      hstmt, kNotCapable);
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {

@@ -103,12 +103,7 @@ void CHostEngine::TakeIdentity(const CConnectionView& connection) {
   if (const CConnectionData* data = connection.Data()) identity_.readOnly = data->readOnly;
 }
 
-// ---- Dispatch ------------------------------------------------------------------------------
-
-// Transactions send nothing to the host in this read-only driver.
-void CHostEngine::Transact(CConnectionView&, SQLUSMALLINT) {}
-
-void CHostEngine::NumResultCols(CStatementView& statement, SQLSMALLINT*) { ThrowHostLibraryUnavailable(statement); }
+// ---- Results ---------------------------------------------------------------------------------
 
 SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
                                    SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*) {
@@ -117,23 +112,6 @@ SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT, SQLC
 
 SQLRETURN CHostEngine::ColAttributes(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
                                      SQLSMALLINT*, SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::OnStatementText(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::Prepare(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::OnDirectText(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::Execute(CStatementView& statement) {
-  RefreshSession(statement);
   ThrowHostLibraryUnavailable(statement);
 }
 

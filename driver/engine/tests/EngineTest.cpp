@@ -263,8 +263,15 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(s.Diagnostic(), "S1000|-1|");
   };
-  failsUnavailable([&] { engine_.Prepare(s); });
-  failsUnavailable([&] { engine_.Execute(s); });
+  // A query with its program, on either path.
+  s.hasProgram = true;
+  s.kind = 1;
+  s.translatedText = "SELECT CUSNUM FROM QIWS/QCUSTCDT";
+  for (AccessPath path : {AccessPath::Drda, AccessPath::Transfer}) {
+    s.Data()->automaticChoice = path;
+    failsUnavailable([&] { engine_.Prepare(s); });
+    failsUnavailable([&] { engine_.Execute(s); });
+  }
   failsUnavailable([&] { engine_.Fetch(s); });
   failsUnavailable([&] { engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr); });
   failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });

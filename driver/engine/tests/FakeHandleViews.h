@@ -96,11 +96,12 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   CStatementData* Data() const override { return data_.get(); }
   const std::string& Text() const override { return text; }
   SQLINTEGER TextLength() const override { return SQL_NTS; }
+  bool HasTranslationProgram() const override { return hasProgram; }
   std::string_view TranslatedText() const override { return translatedText; }
   std::int16_t Kind() const override { return kind; }
-  std::int16_t ParameterMarkerCount() const override { return 0; }
+  std::int16_t ParameterMarkerCount() const override { return markers; }
   const CParamBinding* ParamBinding(SQLUSMALLINT) const override { return nullptr; }
-  std::size_t ParamBindingSlots() const override { return 0; }
+  std::size_t ParamBindingSlots() const override { return boundParameters; }
   const CColumnBinding* ColumnBinding(SQLUSMALLINT) const override { return nullptr; }
   std::size_t ColumnBindingSlots() const override { return 0; }
   SQLULEN ParamSetCount() const override { return 1; }
@@ -117,8 +118,11 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   void SetState(std::int16_t s) override { state_ = s; }
 
   std::string text;
+  bool hasProgram = false;  // the statement holds a translation program
   std::string translatedText;
   std::int16_t kind = 0;
+  std::int16_t markers = 0;
+  std::size_t boundParameters = 0;
   std::int16_t resultColumnCount = -1;
   bool cursorOpen = false;
   SQLLEN rowCount = -1;
