@@ -169,8 +169,8 @@ std::uint16_t CTransferClient::Open(const SignOn& who, std::string_view text, st
 std::uint16_t CTransferClient::Fetch(std::int32_t handle, std::uint16_t fetchCode, char** record,
                                      std::uint16_t** lengths) {
   std::lock_guard lock(mutex_);
-  if (fetchCode == xferlib::kFetchMessage) return FetchMessage(record, lengths);
   return Answer([&]() -> std::uint16_t {
+    if (fetchCode == xferlib::kFetchMessage) return FetchMessage(record, lengths);
     if (!record || !lengths) throw CTransferFailure{xferlib::kInvalidHandle, messages::NoOutput()};
     auto it = requests_.find(handle);
     if (it == requests_.end()) throw CTransferFailure{xferlib::kInvalidHandle, messages::InvalidHandle(handle)};
@@ -263,17 +263,19 @@ std::uint16_t CTransferClient::FetchMessage(char** record, std::uint16_t** lengt
 std::uint16_t CTransferClient::EbcdicToAnsi(std::int32_t handle, char* destination, const char* source,
                                             std::uint16_t length) {
   std::lock_guard lock(mutex_);
-  if (length == 0) return xferlib::kOk;
-  if (!destination || !source) return xferlib::kInvalidHandle;
-  auto it = requests_.find(handle);
-  const platform::ByteTable* table = AnsiTable(it != requests_.end() ? it->second->codePage : lastCodePage_);
-  if (!table) {
-    if (destination != source) std::memmove(destination, source, length);
+  return Answer([&]() -> std::uint16_t {
+    if (length == 0) return xferlib::kOk;
+    if (!destination || !source) throw CTransferFailure{xferlib::kInvalidHandle, messages::NoOutput()};
+    auto it = requests_.find(handle);
+    const platform::ByteTable* table = AnsiTable(it != requests_.end() ? it->second->codePage : lastCodePage_);
+    if (!table) {
+      if (destination != source) std::memmove(destination, source, length);
+      return xferlib::kOk;
+    }
+    for (std::uint16_t i = 0; i < length; ++i)
+      destination[i] = static_cast<char>((*table)[static_cast<std::uint8_t>(source[i])]);
     return xferlib::kOk;
-  }
-  for (std::uint16_t i = 0; i < length; ++i)
-    destination[i] = static_cast<char>((*table)[static_cast<std::uint8_t>(source[i])]);
-  return xferlib::kOk;
+  });
 }
 
 void CTransferClient::SetFaults(const FaultPlan& plan) {

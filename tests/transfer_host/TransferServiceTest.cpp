@@ -222,6 +222,17 @@ TEST_F(TransferServiceTest, SignOnFailuresAnswerTwoThreeAndFour) {
     std::string message = xfercheck::CContractReader(Ktf().fetch, handle).Message();
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
   }
+  // Configured to, the library tries an address beyond loopback.
+  const std::string options(names::kAppcOptionsSection);
+  ASSERT_TRUE(platform::WriteProfileString(names::kAppcConfigIni, options, appc::kOptAllowNonLoopback, "1"));
+  ASSERT_TRUE(platform::WriteProfileString(names::kAppcConfigIni, options, appc::kOptConnectTimeoutMs, "50"));
+  std::int32_t handle = -5;
+  EXPECT_EQ(Open("EXTRACT TABLES", &handle, RequestArgs::OnServer("FARHOST")), 3);
+  std::string message = xfercheck::CContractReader(Ktf().fetch, handle).Message();
+  EXPECT_EQ(message.rfind("WS0004 - System FARHOST cannot be reached: ", 0), 0u) << message;
+  EXPECT_EQ(message.find("non-loopback"), std::string::npos) << message;
+  for (const char* key : {appc::kOptAllowNonLoopback, appc::kOptConnectTimeoutMs})
+    platform::WriteProfileString(names::kAppcConfigIni, options, key, std::nullopt);
 }
 
 TEST_F(TransferServiceTest, WhatTheTransferFunctionWillNotRunCarriesAFallbackIdAndNothingElseDoes) {

@@ -1,8 +1,9 @@
 // Field descriptions and data records as the fuzzer makes them, handed out by the library
 // through its in-process transport and read back as the driver reads them: whatever the
 // descriptions, lengths, varying prefixes and malformations, the library keeps its side of the
-// contract (a CContractViolation escapes and fails the run) and the reader refuses what a
-// reader must not use without reading beyond a record.
+// contract (a CContractViolation escapes and fails the run, unless the fault plan asked for
+// lengths beyond the record) and the reader refuses what a reader must not use without reading
+// beyond a record.
 //
 // Input: a control byte (malformation, batch size), the field count, that many 35-byte
 // descriptions, then records as [size (2)][first-field length (2)][bytes].
@@ -66,7 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const xfercheck::CRecordRefused&) {}
   for (int tries = 0; tries < 200; ++tries) {
     xfercheck::Fetched f;
-    std::uint16_t rc = reader.Next(f);
+    std::uint16_t rc = 0;
+    try {
+      rc = reader.Next(f);
+    } catch (const xfercheck::CContractViolation&) {
+      // Lengths beyond the record are the one break of the contract the library commits on
+      // purpose; the reader must have seen it.
+      if (plan.malformed != Malformation::Lengths) throw;
+      continue;
+    }
     if (rc == xferlib::kNoMoreRecords) break;
     if (rc != 0) {
       reader.Message();
