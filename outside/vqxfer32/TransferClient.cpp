@@ -76,7 +76,7 @@ struct CTransferClient::CRequest {
     if (n > std::numeric_limits<std::uint16_t>::max())
       throw CTransferFailure{xferlib::kFailedWithMessage, messages::BrokenAnswer(server)};
     if (memory.size() < n + 1) memory.assign(n + 1, '\0');
-    std::memcpy(memory.data(), bytes.data(), n);
+    if (n > 0) std::memcpy(memory.data(), bytes.data(), n);
     memory[n] = '\0';
     auto length = static_cast<std::uint16_t>(n);
     lengths = {std::min(firstField, length), length, length};

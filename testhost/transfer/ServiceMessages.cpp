@@ -72,15 +72,15 @@ std::string RequestNotRecognized(std::string_view text) {
 }
 std::string OptionNotValid(std::string_view option) { return "WS2001 - Option " + S(option) + " not valid."; }
 std::string NameNotValid(std::string_view name) { return "WS1002 - Name " + S(name) + " not valid."; }
-std::string LibraryNotFound(std::string_view library) { return "CPF9810 - Library " + S(library) + " not found."; }
+std::string LibraryNotFound(std::string_view library) { return "WS1010 - Library " + S(library) + " not found."; }
 std::string LibraryNotAuthorized(std::string_view library) {
-  return "CPF9820 - Not authorized to use library " + S(library) + ".";
+  return "WS1011 - Not authorized to use library " + S(library) + ".";
 }
 std::string FileNotFound(std::string_view library, std::string_view file) {
-  return "CPF9812 - File " + S(file) + " in library " + S(library) + " not found.";
+  return "WS1012 - File " + S(file) + " in library " + S(library) + " not found.";
 }
 std::string FileNotAuthorized(std::string_view library, std::string_view file) {
-  return "CPF9802 - Not authorized to object " + S(file) + " in " + S(library) + ".";
+  return "WS1013 - Not authorized to object " + S(file) + " in " + S(library) + ".";
 }
 std::string UnknownLuAlias(std::string_view alias) { return "WS0002 - LU alias " + S(alias) + " not found."; }
 std::string UnsupportedCcsid(unsigned ccsid) { return "WS1003 - CCSID " + std::to_string(ccsid) + " not supported."; }

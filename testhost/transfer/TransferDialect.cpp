@@ -68,7 +68,7 @@ std::string Serialize(const std::vector<SqlToken>& tokens) {
   return out;
 }
 
-// Rewrites the FROM list that starts at tokens[i] (after FROM): member specifications and
+// Rewrites the FROM list that starts at tokens[i] (after FROM): member names and
 // *PARTOUT/*INNER dropped, and, when `places`, each file without a correlation name given the
 // name of its place. Answers the index after the list.
 std::size_t RewriteFromList(const std::vector<SqlToken>& in, std::size_t i, bool places, std::vector<SqlToken>& out) {

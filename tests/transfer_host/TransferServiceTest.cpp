@@ -266,8 +266,8 @@ TEST_F(TransferServiceTest, WhatTheTransferFunctionWillNotRunCarriesAFallbackIdA
       {"SELECT 'unterminated FROM QIWS/QCUSTCDT", "SQL0104 - Token ", false},
       {"FROBNICATE ALL", "WS1001 - Request not recognized: FROBNICATE ALL.", false},
       {"", "WS1001 - Request not recognized", false},
-      {"EXTRACT TABLES NOLIB/", "CPF9810 - Library NOLIB not found.", false},
-      {"EXTRACT COLUMNS QIWS/NOFILE", "CPF9812 - File NOFILE in library QIWS not found.", false},
+      {"EXTRACT TABLES NOLIB/", "WS1010 - Library NOLIB not found.", false},
+      {"EXTRACT COLUMNS QIWS/NOFILE", "WS1012 - File NOFILE in library QIWS not found.", false},
       {"EXTRACT COLUMNS", "WS1001 - ", false},
       {"EXTRACT TABLES QIWS/TOOLONGNAME1", "WS1002 - Name TOOLONGNAME1 not valid.", false},
       {"EXTRACT VIEWS", "WS1001 - ", false},
@@ -553,7 +553,7 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
   EXPECT_EQ(Run("EXTRACT TABLES QIWS/", RequestArgs::As("OTHER", "OTHERPWD")).records, (std::vector<Bytes>{allTypes}));
   Answer refused = Run("EXTRACT COLUMNS QIWS/QCUSTCDT", RequestArgs::As("OTHER", "OTHERPWD"));
   EXPECT_EQ(refused.result, 5);
-  EXPECT_EQ(refused.message, "CPF9802 - Not authorized to object QCUSTCDT in QIWS.");
+  EXPECT_EQ(refused.message, "WS1013 - Not authorized to object QCUSTCDT in QIWS.");
 }
 
 TEST_F(TransferServiceTest, RecordsComeInBatchesOfTheBufferLength) {
