@@ -336,7 +336,6 @@ TEST_F(TransferServiceTest, EveryOtherColumnTypeIsDescribedAndSentByteForByte) {
   for (const auto& f : a.description.fields) offsets.push_back(f.offset);
   EXPECT_EQ(offsets, (std::vector<std::size_t>{0, 4, 14, 56, 62, 69, 71, 75, 85, 93}));
   EXPECT_EQ(a.description.recordLength, 129u);
-  const Bytes values(10, 0xF0);
   std::vector<Bytes> expected = {
       B().Raw({0, 0, 0, 1})
           .Text("Plain", 10)
@@ -416,7 +415,6 @@ TEST_F(TransferServiceTest, EveryOtherColumnTypeIsDescribedAndSentByteForByte) {
             "Gr\xFC\xDF"
             "e");
   EXPECT_EQ(Value(a, 5, 2), "<null>");
-  (void)values;
 }
 
 TEST_F(TransferServiceTest, AVaryingFieldOf50AndAFieldOf10SitAt0And52InARecordOf64) {
