@@ -17,14 +17,9 @@ std::string_view ValueText(sqlite3_stmt* s, int i) {
   return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string_view();
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, static_cast<std::uint16_t>(v >> 16));
-  Put16(out, static_cast<std::uint16_t>(v));
+// A binary integer of `bytes` bytes, most significant first.
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 std::int64_t IntegerValue(sqlite3_stmt* s, int i, const TransferField& f, std::int64_t lo, std::int64_t hi) {
@@ -167,7 +162,7 @@ void AppendDataRecord(sqlite3_stmt* s, const std::vector<TransferField>& fields,
         std::vector<std::uint8_t> text;
         if (!isNull) page.AppendEbcdic(ValueText(s, i), text);
         if (text.size() > f.length) throw sqlcodes::ValueTooLong(f.name);
-        Put16(out, static_cast<std::uint16_t>(text.size()));
+        PutBigEndian(out, static_cast<std::uint32_t>(text.size()), 2);
         out.insert(out.end(), text.begin(), text.end());
         out.resize(start + f.Width(), 0x00);
         break;
@@ -182,10 +177,11 @@ void AppendDataRecord(sqlite3_stmt* s, const std::vector<TransferField>& fields,
         break;
       }
       case HostType::Smallint:
-        Put16(out, static_cast<std::uint16_t>(isNull ? 0 : IntegerValue(s, i, f, -32768, 32767)));
+        PutBigEndian(out, static_cast<std::uint32_t>(isNull ? 0 : IntegerValue(s, i, f, -32768, 32767)), 2);
         break;
       case HostType::Integer:
-        Put32(out, static_cast<std::uint32_t>(isNull ? 0 : IntegerValue(s, i, f, -2147483648LL, 2147483647LL)));
+        PutBigEndian(out, static_cast<std::uint32_t>(isNull ? 0 : IntegerValue(s, i, f, -2147483648LL, 2147483647LL)),
+                     4);
         break;
       case HostType::Float: throw sqlcodes::Conversion(f.name);  // never described
       case HostType::Date:
