@@ -1,4 +1,5 @@
-// Exports on a statement: bindings, options, cursor names, preparing and executing.
+// Exports on a statement: options, cursor names and bindings (preparing and executing are in
+// ExportsExecution.cpp, results in ExportsResults.cpp).
 #include "common/TraceLibrary.h"
 #include "driver/api/ExportSupport.h"
 
@@ -38,25 +39,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar
       });
 }
 
-DV_EXPORT_C SQLRETURN SQL_API SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECDIRECT,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECUTE,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, kNotCapable);
-}
-
 DV_EXPORT_C SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax,
                                                SQLSMALLINT* pcbCursor) {
   return RunOnStatement(
@@ -68,28 +50,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor
           .exitTrace = [&] { GetCursorOutTrace(szCursor, pcbCursor); },
       },
       hstmt, [&](CStatement& statement) { return statement.GetCursorName(szCursor, cbCursorMax, pcbCursor); });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPREPARE,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
-  auto trace = [&] { RowCountTrace(pcrow); };
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLROWCOUNT,
-          .scope = TraceScope::Statement,
-          .exitTrace = trace,
-          .failureTrace = trace,
-      },
-      hstmt, kNotCapable);
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
@@ -142,48 +102,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlTyp
           .functionId = SQL_API_SQLGETTYPEINFO,
           .scope = TraceScope::Statement,
           .entryTrace = [&] { GetTypeInfoTrace(fSqlType); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPARAMDATA,
-          .scope = TraceScope::Statement,
-          .exitTrace = [&] { ParamDataTrace(prgbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPUTDATA,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PutDataTrace(rgbValue, cbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType,
-                                               SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-  return RunOnStatement({
-                            .functionId = SQL_API_SQLDESCRIBEPARAM,
-                            .scope = TraceScope::Statement,
-                            .entryTrace = [&] { DescribeParamInTrace(ipar); },
-                            .exitTrace = [&] { DescribeParamOutTrace(pfSqlType, pcbColDef, pibScale, pfNullable); },
-                        },
-                        hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLNUMPARAMS,
-          .scope = TraceScope::Statement,
-          .traceInvalidHandle = false,
-          .exitTrace = [&] { NumParamsTrace(pcpar); },
       },
       hstmt, kNotCapable);
 }

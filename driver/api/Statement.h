@@ -44,6 +44,8 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void GetStmtOption(SQLUSMALLINT fOption, SQLPOINTER pvParam);
   void SetScrollOptions(SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, SQLUSMALLINT crowRowset);
   void ParamOptions(SQLULEN crow, SQLULEN* pirow);
+  // The largest parameter-set count: the count is a signed 16-bit number.
+  static constexpr SQLULEN kMaxParamSets = 32767;
 
   SQLULEN AsyncEnable() const { return asyncEnable_; }
   SQLULEN BindType() const override { return bindType_; }
@@ -103,12 +105,13 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   const std::string& Text() const override { return text_; }
   SQLINTEGER TextLength() const override { return textLength_; }
 
-  // Translation of the text into the host's SQL. The translator delivers its output with
-  // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
-  // on the statement and thrown.
+  // Translation of the text into the host's SQL: kind and marker count are set while it
+  // parses, and the program is replayed once. Its failures are posted on the statement and
+  // thrown.
   void Translate();
-  std::string_view TranslatedText() const override { return translatedText_; }
-  void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
+  bool HasTranslationProgram() const override { return translation_ != nullptr; }
+  // The output of the program's latest replay; empty once it was freed.
+  std::string_view TranslatedText() const override;
   // The translation program of the statement's current text, replaced at every translation.
   std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() { return translation_; }
   // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.
@@ -120,6 +123,26 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   std::int16_t Kind() const override { return kind_; }
   std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount_; }
   void SetParameterMarkerCount(std::int16_t count) { parameterMarkerCount_ = count; }
+
+  // Execution (StatementExecution.cpp). Each posts its failures and throws; a normal end answers
+  // its code (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_NEED_DATA).
+  SQLRETURN Prepare(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN ExecDirect(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN Execute();
+  // The two halves of an asynchronous execution: the checks when it starts, the work when it
+  // completes.
+  void CheckExecute();
+  SQLRETURN RunExecute();
+  void CheckExecDirect(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN RunExecDirect();
+  // Data at execution.
+  SQLRETURN ParamData(SQLPOINTER* prgbValue);
+  void PutData(SQLPOINTER rgbValue, SQLLEN cbValue);
+  // Queries on the prepared statement.
+  void NumParams(SQLSMALLINT* pcpar);
+  void DescribeParam(SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
+                     SQLSMALLINT* pfNullable);
+  void RowCount(SQLLEN* pcrow);
 
   // Progress of the result.
   std::int16_t GetState() const override { return state_; }
@@ -148,6 +171,16 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
  private:
   void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
 
+  // Execution steps (StatementExecution.cpp).
+  void CheckTextArguments(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  void StoreText(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN TranslateForDirectExecution();
+  void CheckBeforeExecution();
+  SQLRETURN CheckParametersAndRun();
+  void CheckParameters();
+  SQLRETURN RunParameterSets();
+  void ForgetFailedText();
+
   std::int16_t kind_ = kKindNone;
   SQLLEN rowCount_ = -1;
   std::int16_t resultColumnCount_ = -1;
@@ -155,8 +188,8 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   std::int32_t fetchedRows_ = 0;
   std::int32_t currentDataAtExecParameter_ = -1;
   std::vector<std::unique_ptr<CParamBinding>> params_;  // element ipar-1; gaps are null
-  std::string translatedText_;
   std::unique_ptr<CTranslationBuffer> translation_;
+  bool directExecution_ = false;  // the text came with SQLExecDirect
   CEngineDataPtr<CStatementData> data_;
   std::int32_t currentRow_ = 0;
   std::string text_;

@@ -59,9 +59,11 @@ class CStatementView : public CDiagnosticTarget {
   virtual CConnectionView& Connection() const = 0;
   virtual CStatementData* Data() const = 0;
 
-  // The text as the application gave it, and what translation made of it.
+  // The text as the application gave it, and what translation made of it: whether the statement
+  // holds a translation program, and the text of its latest replay (empty once it was freed).
   virtual const std::string& Text() const = 0;
   virtual SQLINTEGER TextLength() const = 0;
+  virtual bool HasTranslationProgram() const = 0;
   virtual std::string_view TranslatedText() const = 0;
   virtual std::int16_t Kind() const = 0;
   virtual std::int16_t ParameterMarkerCount() const = 0;

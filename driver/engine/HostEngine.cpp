@@ -106,29 +106,7 @@ void CHostEngine::TakeIdentity(const CConnectionView& connection) {
   if (const CConnectionData* data = connection.Data()) identity_.readOnly = data->readOnly;
 }
 
-// ---- Dispatch ------------------------------------------------------------------------------
-
-// Transactions send nothing to the host in this read-only driver.
-void CHostEngine::Transact(CConnectionView&, SQLUSMALLINT) {}
-
-void CHostEngine::NumResultCols(CStatementView& statement, SQLSMALLINT*) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::OnStatementText(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::Prepare(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::OnDirectText(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::Execute(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
+// ---- Results ---------------------------------------------------------------------------------
 
 // A query on the DRDA path closes its cursor and keeps its prepared section; closing a transfer
 // request needs the transfer path's close. A statement that holds nothing has nothing to close.

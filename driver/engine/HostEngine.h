@@ -70,18 +70,12 @@ class CHostEngine : public CDriverEngine {
   // library's "not available" code as native error and no message text.
   [[noreturn]] static void ThrowHostLibraryUnavailable(CStatementView& statement);
 
-  // Dispatch: the statement operations. Without the host paths they fail as an unavailable
-  // host library.
-  void NumResultCols(CStatementView& statement, SQLSMALLINT* count) override;
+  // The results: without the host paths they fail as an unavailable host library.
   SQLRETURN DescribeCol(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
                         SQLSMALLINT* pfNullable) override;
   SQLRETURN ColAttributes(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
                           SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) override;
-  void OnStatementText(CStatementView& statement) override;
-  void Prepare(CStatementView& statement) override;
-  void OnDirectText(CStatementView& statement) override;
-  void Execute(CStatementView& statement) override;
   void CloseCursor(CStatementView& statement) override;
   SQLRETURN Fetch(CStatementView& statement) override;
   void RestoreRowBuffer(CStatementView& statement) override;
@@ -100,9 +94,31 @@ class CHostEngine : public CDriverEngine {
   // The SQL type of a catalog record's type name: record form 4 holds the 8-character SQL
   // type name, the other forms the 5-character field type; length is the record's field length.
   static SQLSMALLINT TransferTypeToSqlType(int recordForm, std::string_view typeName, int length);
-  void Transact(CConnectionView& connection, SQLUSMALLINT fType) override;
   SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
   void ReloadDebugVariables() override;
+
+  // ---- Dispatch and transactions (StatementDispatch.cpp) --------------------------------------
+
+  // The statement's text before translation, at SQLPrepare after translation, at SQLExecDirect
+  // after translation, and one parameter set after its replay: what the statement's kind and
+  // access path send where. Modifying statements are refused: the driver is read-only.
+  void OnStatementText(CStatementView& statement) override;
+  void Prepare(CStatementView& statement) override;
+  void OnDirectText(CStatementView& statement) override;
+  void Execute(CStatementView& statement) override;
+  // Closes whatever host work the statement still has open (its transfer request, its DRDA
+  // section) and forgets that it was prepared or described at SQLPrepare.
+  void FinishPendingWork(CStatementView& statement);
+  void NumResultCols(CStatementView& statement, SQLSMALLINT* count) override;
+  void Transact(CConnectionView& connection, SQLUSMALLINT fType) override;
+
+  // ---- Debug stops (DebugStops.cpp) -----------------------------------------------------------
+
+  // The read-only stop that shows a statement's text before translation, and the stop before a
+  // text is sent, in which the user may edit it. Neither stops yet.
+  virtual void DebugStatement(std::string_view text, std::string_view header, CStatementView& statement,
+                              int fixedBuffer);
+  virtual void DebugQuery(std::string_view text, std::string_view title, CStatementView& statement);
 
   // ---- Connecting (Connecting.cpp) ----------------------------------------------------------
 
@@ -162,11 +178,18 @@ class CHostEngine : public CDriverEngine {
                             SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
   SQLRETURN ColAttributesDrda(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
                               SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+
   // Releases the statement's open DRDA section, if any (the result does not matter); the section
   // becomes 0.
   void ReleaseDrdaSection(CStatementData& data);
 
   // ---- The transfer statement path (transfer/) ----------------------------------------------
+
+  // Sends the session options and the statement's translated text and describes the result,
+  // falling back to DRDA when the transfer service cannot run it (openFlag 1 then opens the DRDA
+  // cursor, 0 only prepares); finishes the statement's open request.
+  virtual void DescribeTransferQuery(CStatementView& statement, int openFlag);
+  virtual void CloseTransferRequest(CStatementView& statement);
 
   // Opens a request of the connection for text; its handle is written to handle. The
   // transfer library's result, 0xFFFF without connection data.

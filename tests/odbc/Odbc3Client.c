@@ -4,7 +4,8 @@
    driver's SQLGetInfo answers for the types named after the password ("name=value" lines;
    texts as they are, numbers in decimal) and whether the driver manager offers SQLDescribeParam,
    and disconnects. With --driver-connect or --browse it connects from a connection string
-   instead (see DriverConnect and Browse below). */
+   instead (see DriverConnect and Browse below); with --execute it runs statements (see Execute
+   below). */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -103,6 +104,59 @@ static void Browse(SQLHDBC dbc, int argc, char** argv) {
   }
 }
 
+/* odbc3_client --execute DSN UID PWD COMMAND...: after SQLConnect, one statement handle runs each
+   command, printing every call's result and diagnostics:
+     direct:TEXT    SQLExecDirect
+     prepare:TEXT   SQLPrepare
+     counts         SQLNumParams and SQLRowCount ("call=rc|value")
+     describe:N     SQLDescribeParam of parameter N
+     close          SQLFreeStmt(SQL_CLOSE)
+     commit, rollback  SQLEndTran on the connection */
+static void Execute(SQLHDBC dbc, int argc, char** argv) {
+  SQLRETURN rc = SQLConnect(dbc, (SQLCHAR*)argv[2], SQL_NTS, (SQLCHAR*)argv[3], SQL_NTS, (SQLCHAR*)argv[4], SQL_NTS);
+  printf("SQLConnect=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLConnect", SQL_HANDLE_DBC, dbc);
+  if (!SQL_SUCCEEDED(rc)) return;
+  SQLHSTMT stmt;
+  if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt) != SQL_SUCCESS) return;
+  for (int i = 5; i < argc; ++i) {
+    const char* command = argv[i];
+    if (strncmp(command, "direct:", 7) == 0) {
+      rc = SQLExecDirect(stmt, (SQLCHAR*)command + 7, SQL_NTS);
+      printf("SQLExecDirect=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLExecDirect", SQL_HANDLE_STMT, stmt);
+    } else if (strncmp(command, "prepare:", 8) == 0) {
+      rc = SQLPrepare(stmt, (SQLCHAR*)command + 8, SQL_NTS);
+      printf("SQLPrepare=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLPrepare", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "counts") == 0) {
+      SQLSMALLINT params = -99;
+      rc = SQLNumParams(stmt, &params);
+      printf("SQLNumParams=%d|%d\n", rc, (int)params);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLNumParams", SQL_HANDLE_STMT, stmt);
+      SQLLEN rows = -99;
+      rc = SQLRowCount(stmt, &rows);
+      printf("SQLRowCount=%d|%ld\n", rc, (long)rows);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLRowCount", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "close") == 0) {
+      printf("SQLCloseCursor=%d\n", SQLFreeStmt(stmt, SQL_CLOSE));
+    } else if (strncmp(command, "describe:", 9) == 0) {
+      SQLSMALLINT type = 0, scale = 0, nullable = 0;
+      SQLULEN size = 0;
+      rc = SQLDescribeParam(stmt, (SQLUSMALLINT)atoi(command + 9), &type, &size, &scale, &nullable);
+      printf("SQLDescribeParam=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLDescribeParam", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "commit") == 0 || strcmp(command, "rollback") == 0) {
+      rc = SQLEndTran(SQL_HANDLE_DBC, dbc, command[0] == 'c' ? SQL_COMMIT : SQL_ROLLBACK);
+      printf("SQLEndTran(%s)=%d\n", command, rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLEndTran", SQL_HANDLE_DBC, dbc);
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  rc = SQLDisconnect(dbc);
+  printf("SQLDisconnect=%d\n", rc);
+}
+
 int main(int argc, char** argv) {
   const char* dsn = argc > 1 ? argv[1] : "TEST";
   const char* uid = argc > 2 ? argv[2] : "USER";
@@ -115,6 +169,8 @@ int main(int argc, char** argv) {
 
   if (argc > 3 && strcmp(argv[1], "--driver-connect") == 0) {
     DriverConnect(dbc, argc, argv);
+  } else if (argc > 4 && strcmp(argv[1], "--execute") == 0) {
+    Execute(dbc, argc, argv);
   } else if (argc > 2 && strcmp(argv[1], "--browse") == 0) {
     Browse(dbc, argc, argv);
   } else {

@@ -108,7 +108,7 @@ inline SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_
 // An environment and a connection; Open() connects it to the data source TEST.
 class CDriverFixture : public testing::Test {
  protected:
-  // The engine the driver gets for the test.
+  // The engine the fixture installs; a fixture of its own may give one derived from CTestEngine.
   virtual std::unique_ptr<CTestEngine> MakeEngine() { return std::make_unique<CTestEngine>(); }
 
   void SetUp() override {

@@ -383,16 +383,20 @@ TEST_F(StatementTest, BindParameterStoresTheBindingWithTheDefaultCTypeResolved) 
   EXPECT_FALSE(p->NeedsDataAtExec());
   EXPECT_EQ(Stmt(hstmt_).ParamBinding(1), nullptr);
 
-  // Data sent at execution lives in the binding's own buffer until it is rebound.
+  // Data sent at execution lives in the binding's own buffer, beside the application's buffer
+  // and indicator, until it is rebound.
+  indicator = SQL_DATA_AT_EXEC;
   CParamBinding* binding = Stmt(hstmt_).ParamBinding(2);
-  auto data = std::make_unique<char[]>(5);
-  std::memcpy(data.get(), "ABCD", 5);
-  binding->SetDataAtExecBuffer(std::move(data), 5, true);
+  const SQLINTEGER put = 42;
+  binding->PutFixedData(Stmt(hstmt_), &put, 0);
   EXPECT_TRUE(binding->NeedsDataAtExec());
-  EXPECT_STREQ(static_cast<const char*>(binding->GetBinding().value), "ABCD");
+  EXPECT_EQ(*static_cast<const SQLINTEGER*>(binding->GetBinding().value), 42);
+  EXPECT_EQ(*binding->GetBinding().lengthIndicator, 4);
+  EXPECT_EQ(indicator, SQL_DATA_AT_EXEC);
+  EXPECT_EQ(number, 0);
   ASSERT_EQ(SQLBindParameter(hstmt_, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 4, 0, &number, 4, &indicator),
             SQL_SUCCESS);
-  EXPECT_FALSE(binding->HasDataAtExecBuffer());
+  EXPECT_FALSE(binding->ReceivedDataAtExec());
   EXPECT_EQ(binding->GetBinding().value, &number);
   // SQL_RESET_PARAMS drops the parameters only.
   char column[4];

@@ -111,11 +111,10 @@ void CHostEngine::BuildParameterEntries(CStatementView& statement) {
   try {
     std::vector<hostvalues::ParameterValue> values(count);
     std::vector<const hostvalues::ParameterValue*> bound(count, nullptr);
-    // Data sent at execution lies in the binding's own buffer, with the length it arrived with.
-    std::vector<SQLLEN> atExecLengths(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
       const CParamBinding* binding = statement.ParamBinding(static_cast<SQLUSMALLINT>(i + 1));
       if (binding == nullptr) continue;
+      // Data sent at execution comes as the binding's own buffer and length.
       const CParamBindingValues b = binding->GetBinding();
       hostvalues::ParameterValue& v = values[i];
       v.cType = b.cType;
@@ -124,10 +123,6 @@ void CHostEngine::BuildParameterEntries(CStatementView& statement) {
       v.scale = b.scale;
       v.value = b.value;
       v.lengthOrIndicator = b.lengthIndicator;
-      if (binding->HasDataAtExecBuffer()) {
-        atExecLengths[i] = static_cast<SQLLEN>(binding->DataAtExecLength());
-        v.lengthOrIndicator = &atExecLengths[i];
-      }
       bound[i] = &v;
     }
     const hostvalues::ValueStatus status = hostvalues::BuildParameterEntries(bound, count, data->parameterBlock);

@@ -5,6 +5,7 @@
 
 #include <sql.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,13 +98,14 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   CStatementData* Data() const override { return data_.get(); }
   const std::string& Text() const override { return text; }
   SQLINTEGER TextLength() const override { return SQL_NTS; }
+  bool HasTranslationProgram() const override { return hasProgram; }
   std::string_view TranslatedText() const override { return translatedText; }
   std::int16_t Kind() const override { return kind; }
-  std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount; }
+  std::int16_t ParameterMarkerCount() const override { return markers; }
   const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override {
     return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
   }
-  std::size_t ParamBindingSlots() const override { return params.size(); }
+  std::size_t ParamBindingSlots() const override { return std::max(boundParameters, params.size()); }
   const CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const override {
     return icol >= 1 && icol <= columns.size() ? columns[icol - 1u].get() : nullptr;
   }
@@ -127,9 +129,11 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   void SetCurrentRow(std::int32_t row) override { currentRow = row; }
 
   std::string text;
+  bool hasProgram = false;  // the statement holds a translation program
   std::string translatedText;
   std::int16_t kind = 0;
-  std::int16_t parameterMarkerCount = 0;
+  std::int16_t markers = 0;
+  std::size_t boundParameters = 0;                       // the slots, when no bindings are given
   std::vector<std::unique_ptr<CParamBinding>> params;    // element ipar-1; gaps are null
   std::vector<std::unique_ptr<CColumnBinding>> columns;  // element icol-1; gaps are null
   SQLULEN maxRows = 0;

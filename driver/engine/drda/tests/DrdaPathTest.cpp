@@ -16,7 +16,7 @@
 #include "driver/base/ODBCException.h"
 #include "driver/base/StatementKind.h"
 #include "driver/engine/HostEngine.h"
-#include "driver/engine/drda/tests/FakeDrda.h"
+#include "driver/engine/tests/FakeDrda.h"
 #include "driver/engine/tests/FakeHandleViews.h"
 
 namespace {
@@ -344,7 +344,7 @@ TEST_F(DrdaPathTest, EachParameterIsSentAsItsSqlTypeAsks) {
     value.resize(value.size() + 1, 0);  // texts end with a NUL
     SQLLEN indicator = c.indicator;
     Statement().params.clear();
-    Statement().parameterMarkerCount = 1;
+    Statement().markers = 1;
     Bind(1, c.cType, c.sqlType, c.precision, c.scale, value.data(), &indicator);
     ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
     ASSERT_EQ(drda_->sent.size(), 1u);
@@ -363,7 +363,7 @@ TEST_F(DrdaPathTest, EachParameterIsSentAsItsSqlTypeAsks) {
 
 TEST_F(DrdaPathTest, AMarkerWithoutABindingIsSentAsNull) {
   std::int32_t a = 1, b = 2;
-  Statement().parameterMarkerCount = 3;
+  Statement().markers = 3;
   Bind(1, SQL_C_SLONG, SQL_INTEGER, 10, 0, &a, nullptr);
   Bind(2, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b, nullptr);
   ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
@@ -378,7 +378,7 @@ TEST_F(DrdaPathTest, ManyMarkersGetAnEntryEach) {
   // 12 bytes of each entry kept in 16 bits would wrap past 5461 markers.
   constexpr int kMarkers = 6000;
   std::vector<std::int32_t> values(kMarkers);
-  Statement().parameterMarkerCount = kMarkers;
+  Statement().markers = kMarkers;
   for (int i = 0; i < kMarkers; ++i) {
     values[i] = i;
     Bind(static_cast<SQLUSMALLINT>(i + 1), SQL_C_SLONG, SQL_INTEGER, 10, 0, &values[i], nullptr);
@@ -417,7 +417,7 @@ TEST_F(DrdaPathTest, AValueThatCannotBeSentIsRefusedAndNothingIsOpened) {
     value.push_back(0);
     SQLLEN indicator = c.cType == SQL_C_CHAR ? SQL_NTS : 0;
     Statement().params.clear();
-    Statement().parameterMarkerCount = 1;
+    Statement().markers = 1;
     Bind(1, c.cType, c.sqlType, c.precision, c.scale, value.data(), &indicator);
     drda_->calls.clear();
     EXPECT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
@@ -428,7 +428,7 @@ TEST_F(DrdaPathTest, AValueThatCannotBeSentIsRefusedAndNothingIsOpened) {
 
 TEST_F(DrdaPathTest, AParameterBlockWithoutMemoryIsAnAllocationFailure) {
   constexpr int kMarkers = 30000;
-  Statement().parameterMarkerCount = kMarkers;
+  Statement().markers = kMarkers;
   std::int32_t value = 1;
   Bind(1, SQL_C_SLONG, SQL_INTEGER, 10, 0, &value, nullptr);
   ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);

@@ -71,7 +71,7 @@ class DrdaHostTest : public testsupport::CDriverHostFixture {
     if (s.params.size() < ipar) s.params.resize(ipar);
     s.params[ipar - 1u] = std::make_unique<CParamBinding>(
         CParamBindingValues{SQL_PARAM_INPUT, cType, sqlType, precision, scale, value, 0, indicator});
-    s.parameterMarkerCount = static_cast<std::int16_t>(s.params.size());
+    s.markers = static_cast<std::int16_t>(s.params.size());
   }
   // Column icol of the current row as text; "<NULL>" for a null value.
   std::string Text(CFakeStatement& s, SQLUSMALLINT icol) {

@@ -1,12 +1,16 @@
 // A DRDA library for the engine's tests, written to the library's contract (common/DrdaLibrary.h):
-// the DRDA_ entry points over the answers and rows the test gives (FakeDrda.h), with every call
-// the engine makes noted.
+// the DRDA_ entry points over the answers and rows a test gives, with every call the engine
+// makes noted (FakeDrda.h). Each DRDA_Connect is noted with the update allowance it asked for
+// and answers what the test scripted for connects of that allowance.
+//
+// The test reaches the same loaded library by its path: through FakeDrda_State (FakeDrda.h), or
+// from C through the other FakeDrda_ functions.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "common/DrdaLibrary.h"
-#include "driver/engine/drda/tests/FakeDrda.h"
+#include "driver/engine/tests/FakeDrda.h"
 #include "platform/Export.h"
 
 namespace {
@@ -20,21 +24,53 @@ fakedrda::State& TheState() {
 
 DV_EXPORT_C fakedrda::State* FakeDrda_State() { return &TheState(); }
 
+DV_EXPORT_C void FakeDrda_Reset() { TheState().Reset(); }
+
+// Connects without updates answer `result` for the next `times` calls; connects with updates
+// answer `updateResult` always.
+DV_EXPORT_C void FakeDrda_Script(std::uint16_t result, int times, std::uint16_t updateResult) {
+  fakedrda::State& s = TheState();
+  s.readOnlyResult = result;
+  s.readOnlyFailures = times;
+  s.updateResult = updateResult;
+}
+
+DV_EXPORT_C int FakeDrda_CallCount() { return static_cast<int>(TheState().calls.size()); }
+
+DV_EXPORT_C const char* FakeDrda_Call(int i) {
+  fakedrda::State& s = TheState();
+  s.call = i >= 0 && static_cast<std::size_t>(i) < s.calls.size() ? s.calls[static_cast<std::size_t>(i)] : "";
+  return s.call.c_str();
+}
+
+DV_EXPORT_C std::uint16_t DRDA_Connect(std::int32_t, const char*, const char*, const char*, const char*, const char*,
+                                       const char*, const char*, const char*, const char*, std::int32_t* handle,
+                                       std::uint16_t, std::int32_t, std::uint16_t, std::int32_t allowUpdate) {
+  fakedrda::State& s = TheState();
+  std::uint16_t result = 0;
+  if (allowUpdate != 0) {
+    result = s.updateResult;
+  } else if (s.readOnlyFailures > 0) {
+    --s.readOnlyFailures;
+    result = s.readOnlyResult;
+  }
+  const std::int32_t h = result == 0 ? s.nextHandle++ : -1;
+  if (handle) *handle = h;
+  s.calls.push_back("Connect|" + std::to_string(allowUpdate) + "|" + std::to_string(result) + "|" + std::to_string(h));
+  return result;
+}
+
+DV_EXPORT_C std::uint16_t DRDA_Disconnect(std::int32_t handle) {
+  TheState().calls.push_back("Disconnect|" + std::to_string(handle));
+  return 0;
+}
+
 DV_EXPORT_C std::uint16_t DRDA_EbcdicToAnsi(std::int32_t, char* destination, const char* source,
                                             std::uint16_t length) {
   TheState().calls.push_back("Translate|" + std::to_string(length));
   for (std::uint16_t i = 0; i < length; ++i) destination[i] = static_cast<char>(source[i] ^ 0x80);
   return 0;
 }
-
-DV_EXPORT_C std::uint16_t DRDA_Connect(std::int32_t, const char*, const char*, const char*, const char*, const char*,
-                                       const char*, const char*, const char*, const char*, std::int32_t* handle,
-                                       std::uint16_t, std::int32_t, std::uint16_t, std::int32_t) {
-  if (handle) *handle = 1;
-  return 0;
-}
-
-DV_EXPORT_C std::uint16_t DRDA_Disconnect(std::int32_t) { return 0; }
 
 DV_EXPORT_C std::uint16_t DRDA_PrepareSelect(std::int32_t, const char* sql, std::int16_t* section,
                                              std::int16_t* columnCount) {

@@ -1,7 +1,8 @@
 // The tests' DRDA library (FakeDrdaLibrary.cpp) as a test drives it: the same library that the
-// engine loaded by name ("VQDRDA32.DLL" beside the test program), reached by its path, with the
-// answers it gives and the calls it noted. Its "EBCDIC" is ANSI with the high bit of each byte
-// flipped, so that text the engine forgets to translate reads as garbage.
+// engine loaded by name ("VQDRDA32.DLL", beside the test program or through DVODBC_LIBDIR),
+// reached by its path, with the answers it gives and the calls it noted. Its "EBCDIC" is ANSI
+// with the high bit of each byte flipped, so that text the engine forgets to translate reads as
+// garbage. (The FakeDrda_ functions of the library drive its connects the same way from C.)
 #pragma once
 
 #include <dlfcn.h>
@@ -31,7 +32,12 @@ struct SentParameter {
 };
 
 struct State {
-  // Answers.
+  // Answers. A connect that allows no updates answers readOnlyResult for the next
+  // readOnlyFailures connects; one that allows updates answers updateResult.
+  std::uint16_t readOnlyResult = 0;
+  int readOnlyFailures = 0;
+  std::uint16_t updateResult = 0;
+  std::int32_t nextHandle = 100;
   std::uint16_t prepareResult = 0;
   std::int16_t section = 3;
   std::vector<ColumnDescription> columns;  // DescribeColumn k answers columns[k-1]
@@ -43,8 +49,10 @@ struct State {
   std::uint16_t rowResult = 0;    // DRDA_Fetch's answer with each row
   std::string errorText;
   // What the engine did.
-  std::vector<std::string> calls;  // "Prepare|text", "Describe|k", "Select", "SelectWithParams|n", "Fetch",
-                                   // "Close|release", "Translate|n"
+  // "Connect|allow update|result|handle", "Disconnect|handle", "Prepare|text", "Describe|k",
+  // "Select|section", "SelectWithParams|section|n", "Fetch", "Close|release", "Translate|n".
+  std::vector<std::string> calls;
+  std::string call;  // the text FakeDrda_Call hands out
   std::vector<SentParameter> sent;
   std::size_t next = 0;  // the next row to hand out
 
