@@ -600,12 +600,12 @@ TEST_F(DrdaPathTest, EachHostTypeIsDescribedAndHasItsAttributes) {
       {Column(452, 10, "C"), SQL_CHAR, 10, 0, 0, {1, 11, 11, 11, 11, 1, 1}, "CHAR"},
       {Column(456, 1000, "L"), SQL_LONGVARCHAR, 1000, 0, 0, {-1, 1001, 1001, 1001, 1001, 1, 1}, "LONG VARCHAR"},
       {Column(468, 8, "G"), SQL_VARBINARY, 8, 0, 0, {-3, 9, 9, 9, 9, 1, 1}, "VARBINARY"},
-      {Column(480, 8, "F"), SQL_DOUBLE, 15, 0, 0, {8, 8, 15, 8, 15, 0, 0}, "DOUBLE PRECISION"},
-      {Column(481, 4, "R"), SQL_REAL, 7, 0, 1, {7, 8, 15, 8, 15, 0, 0}, "REAL"},
+      {Column(480, 8, "F"), SQL_DOUBLE, 15, 0, 0, {8, 8, 15, 8, 24, 0, 0}, "DOUBLE PRECISION"},
+      {Column(481, 4, "R"), SQL_REAL, 7, 0, 1, {7, 8, 15, 8, 14, 0, 0}, "REAL"},
       {Column(484, 6, "P", 11, 2), SQL_DECIMAL, 11, 2, 0, {3, 13, 11, 2, 13, 0, 0}, "DECIMAL"},
       {Column(489, 7, "Z", 7, 3), SQL_NUMERIC, 7, 3, 1, {2, 9, 7, 3, 9, 0, 0}, "NUMERIC"},
-      {Column(496, 4, "I"), SQL_INTEGER, 10, 0, 0, {4, 4, 10, 4, 10, 0, 0}, "INTEGER"},
-      {Column(501, 2, "S"), SQL_SMALLINT, 5, 0, 1, {5, 2, 5, 5, 5, 0, 0}, "SMALLINT"},
+      {Column(496, 4, "I"), SQL_INTEGER, 10, 0, 0, {4, 4, 10, 4, 11, 0, 0}, "INTEGER"},
+      {Column(501, 2, "S"), SQL_SMALLINT, 5, 0, 1, {5, 2, 5, 5, 6, 0, 0}, "SMALLINT"},
   };
   for (const DescribeCase& c : cases) {
     SCOPED_TRACE(c.column.name);
