@@ -174,9 +174,9 @@ static void PrintColumns(SQLHSTMT stmt) {
   }
 }
 
-/* param:N:TYPE:VALUE: SQLBindParameter of parameter N as an input: TYPE "long" (SQL_C_SLONG to
+/* param:N:TYPE:VALUE: SQLBindParameter of parameter N as an input: TYPE "long" (SQL_C_LONG to
    SQL_INTEGER), "char" (SQL_C_CHAR to SQL_CHAR, SQL_NTS), "decimal" (SQL_C_CHAR to DECIMAL(11,2)),
-   "null" (SQL_C_SLONG, SQL_NULL_DATA). */
+   "null" (SQL_C_LONG, SQL_NULL_DATA). */
 static void BindParameter(SQLHSTMT stmt, const char* spec) {
   enum { kMax = 16 };
   static SQLINTEGER numbers[kMax];
@@ -192,7 +192,7 @@ static void BindParameter(SQLHSTMT stmt, const char* spec) {
   if (strncmp(type, "long", 4) == 0 || strncmp(type, "null", 4) == 0) {
     numbers[n - 1] = atoi(value);
     lengths[n - 1] = type[0] == 'n' ? SQL_NULL_DATA : 0;
-    rc = SQLBindParameter(stmt, (SQLUSMALLINT)n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &numbers[n - 1], 0,
+    rc = SQLBindParameter(stmt, (SQLUSMALLINT)n, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &numbers[n - 1], 0,
                           &lengths[n - 1]);
   } else {
     snprintf(texts[n - 1], sizeof texts[n - 1], "%s", value);
