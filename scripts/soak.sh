@@ -27,9 +27,10 @@ private_setup "$work"
 private_host_start
 private_data_source SOAK QIWS
 
-# The host's connected sockets: one per open conversation (its listening socket not counted).
-export SOAK_PROBE="printf ' host_conversations=%s\n' \$(ss -Htn state established '( sport = :$(sed -n \
-  's/.*serves DRDA on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/host/log") )' | wc -l)"
+# The host's connected sockets, one per open conversation: the established TCP connections on
+# its port (the fourth field of /proc/net/tcp is the state, 01 established).
+port_hex=$(printf '%04X' "$(sed -n 's/.*serves DRDA on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/host/log")")
+export SOAK_PROBE="awk '\$2 ~ /:$port_hex\$/ && \$4 == \"01\" { n++ } END { printf \" host_conversations=%d\\n\", n }' /proc/net/tcp"
 query="SELECT CUSNUM, LSTNAM, INIT, STREET, CITY, STATE, ZIPCOD, CDTLMT, CHGCOD, BALDUE, CDTDUE FROM QCUSTCDT WHERE CUSNUM > 0 ORDER BY CUSNUM"
 echo "== $cycles cycles of: $query"
 build/tests/bench/odbc_soak "DSN=SOAK;UID=DEMO;PWD=$host_password" "$query" "$cycles"
