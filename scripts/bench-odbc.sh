@@ -75,7 +75,7 @@ INSERT INTO ROWS8 SELECT i, i % 20001 - 10000,
   (CASE WHEN i % 3 = 0 THEN -1 ELSE 1 END) * (i::bigint * 7919 % 1000000000) / 100.0,
   i::bigint * 104729 % 1000000000, 'C' || lpad(i::text, 9, '0'), 'Customer ' || i || ' of the benchmark',
   date '2000-01-01' + i % 10000,
-  timestamp '2001-01-01 00:00:00' + make_interval(secs => 61 * i) + make_interval(secs => (37 * i % 1000000) / 1e6)
+  timestamp '2001-01-01 00:00:00' + (61 * i) * interval '1 second' + (37 * i % 1000000) * interval '1 microsecond'
 FROM generate_series(1, $rows) AS i;
 SQL
 printf '[postgres]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=%s\nDatabase=postgres\nUsername=bench\nUseDeclareFetch=0\n' \

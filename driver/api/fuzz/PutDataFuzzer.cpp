@@ -7,7 +7,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,7 +39,10 @@ class CConnectingEngine : public CHostEngine {
 };
 using CFuzzEngine = enginetest::CRecordingPaths<CConnectingEngine>;
 
-[[noreturn]] void Fault(const char*) { __builtin_trap(); }
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "put_data_fuzzer: %s\n", what);
+  __builtin_trap();
+}
 
 struct Reader {
   const std::uint8_t* data;
@@ -142,24 +147,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {
         const SQLLEN length = PieceLength(in);
         const bool nullPointer = (op & 0x80) != 0;
-        // Exactly the piece's bytes; SQL_NTS pieces end with their NUL.
-        const std::size_t bytes = length == SQL_NTS ? 1 + in.U8() % 40
-                                  : length > 0      ? static_cast<std::size_t>(length)
-                                                    : 0;
-        auto piece = std::make_unique<char[]>(bytes);
-        std::memset(piece.get(), 'p', bytes);
-        if (length == SQL_NTS) piece[bytes - 1] = '\0';
         const CParamBinding* current =
             statement.CurrentDataAtExecParameter() >= 0
                 ? statement.ParamBinding(static_cast<SQLUSMALLINT>(statement.CurrentDataAtExecParameter() + 1))
                 : nullptr;
+        // Exactly the piece's bytes; SQL_NTS pieces end with their NUL. A value of a fixed-size C
+        // type is whole whatever its length says, as ODBC has the driver read it.
+        std::size_t bytes = length == SQL_NTS ? 1 + in.U8() % 40
+                            : length > 0      ? static_cast<std::size_t>(length)
+                                              : 0;
+        if (current)
+          bytes = std::max(bytes, static_cast<std::size_t>(CParamBinding::FixedSize(current->BoundValues().cType)));
+        auto piece = std::make_unique<char[]>(bytes);
+        std::memset(piece.get(), 'p', bytes);
+        if (length == SQL_NTS) piece[bytes - 1] = '\0';
         const SQLLEN before = current ? current->DataAtExecLength() : 0;
         rc = SQLPutData(g_hstmt, nullPointer ? nullptr : piece.get(), length);
         if (current) {
           const SQLLEN after = current->DataAtExecLength();
           if (rc != SQL_SUCCESS && after != before) Fault("a refused piece changed the total");
+          // A fixed-size value is its type's size; text and binary stop at the column size.
+          const SQLLEN fixed = CParamBinding::FixedSize(current->BoundValues().cType);
           const SQLULEN size = current->BoundValues().columnSize;
-          const SQLLEN limit = size != 0 && size < 30000 ? static_cast<SQLLEN>(size) : 30000;
+          const SQLLEN limit = fixed != 0 ? fixed : size != 0 && size < 30000 ? static_cast<SQLLEN>(size) : 30000;
           if (after != SQL_NULL_DATA && (after < 0 || after > limit)) Fault("total past its limit");
         }
         pieces.push_back(std::move(piece));
@@ -189,6 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the paths were handed fits what was accepted.
   for (const auto& call : g_engine->calls)
     if (call.values.size() > 2 * 30000 + 1) Fault("values past the limit");
+  // The bindings and the set index point into this frame: nothing may read them after it.
+  SQLFreeStmt(g_hstmt, SQL_CLOSE);
+  SQLFreeStmt(g_hstmt, SQL_RESET_PARAMS);
+  SQLParamOptions(g_hstmt, 1, nullptr);
   g_engine->Forget();
   return 0;
 }
