@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "driver/base/CalendarDay.h"
+#include "driver/base/DefaultCType.h"
 #include "driver/base/StringTable.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "driver/sql/TranslationContext.h"
