@@ -1,25 +1,111 @@
 // The result of a query on the transfer path: what SQLDescribeCol and SQLColAttributes answer
 // for its columns, its record fetch and the columns of its current record.
-//
-// The transfer path opens no request for a query yet, so a statement has no transfer columns
-// and no current record: the describe answers write nothing, and a fetch or a read of a column
-// is out of sequence.
+#include <span>
+
+#include "common/TransferLibrary.h"
+#include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/ResultAnswers.h"
 
-bool CHostEngine::FindTransferColumn(const CStatementData&, SQLUSMALLINT, hostvalues::TransferColumnShape&,
-                                     std::string_view&) const {
-  return false;
+namespace {
+
+constexpr int kFetchTries = 100;
+
+// The connection's translation of the library's host text, its table read on first use.
+const hostvalues::TextTranslator& TranslatorOf(CHostLibraries& libraries, CConnectionData& connection,
+                                               std::int32_t handle) {
+  if (!connection.transferToAnsi) {
+    char bytes[256];
+    char ansi[256];
+    for (int i = 0; i < 256; ++i) bytes[i] = ansi[i] = static_cast<char>(i);
+    libraries.KtfEbcdicToAnsi(handle, ansi, bytes, 256);
+    for (int i = 0; i < 256; ++i) connection.transferTextTable[i] = static_cast<std::uint8_t>(ansi[i]);
+    connection.transferToAnsi = hostvalues::TableTranslator(connection.transferTextTable);
+  }
+  return connection.transferToAnsi;
+}
+
+const hostvalues::CTransferColumn* ColumnOf(const CStatementData& data, SQLUSMALLINT icol) {
+  return icol >= 1 && icol <= data.transferColumnCount ? &data.transferColumns[icol - 1u] : nullptr;
+}
+
+}  // namespace
+
+bool CHostEngine::FindTransferColumn(const CStatementData& data, SQLUSMALLINT icol,
+                                     hostvalues::TransferColumnShape& shape, std::string_view& name) const {
+  const hostvalues::CTransferColumn* column = ColumnOf(data, icol);
+  if (column == nullptr) return false;
+  shape = column->Shape();
+  name = column->name;
+  return true;
 }
 
 void CHostEngine::FetchTransferRecord(CStatementView& statement) {
-  statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  CStatementData* data = statement.Data();
+  if (data == nullptr) return;
+  auto end = [&] {
+    statement.SetFetchedRows(-1);
+    statement.ClearError();
+    throw CODBCException(SQL_NO_DATA_FOUND);
+  };
+  // A query whose empty-result condition was not sent has no rows for the application.
+  if (data->transferEmptyResult || data->transferRequest == -1) end();
+  data->transferRecord = nullptr;
+  data->transferReturnedLength = 0;
+  data->ResetReadPositions();
+  std::uint16_t result = 0;
+  for (int attempt = 0; attempt < kFetchTries; ++attempt) {
+    char* record = nullptr;
+    std::uint16_t* lengths = nullptr;
+    result = libraries_.KtfFetch(data->transferRequest, xferlib::kFetchRecord, &record, &lengths);
+    if (result == xferlib::kNoMoreRecords) end();
+    if (result != xferlib::kOk) continue;
+    if (record == nullptr || lengths == nullptr || lengths[xferlib::kRecordLength] < data->transferRecordLength)
+      AnswerValueStatus(statement, hostvalues::ValueStatus::kInvalidHostData);
+    for (std::size_t k = 0; k < data->transferColumnCount; ++k)
+      data->transferColumns[k].flags &= static_cast<std::uint8_t>(~hostvalues::CTransferColumn::kConverted);
+    data->transferRecord = reinterpret_cast<std::uint8_t*>(record);
+    data->transferReturnedLength = lengths[xferlib::kRecordLength];
+    return;
+  }
+  ThrowTransferError(3, result, statement);
 }
 
-SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                       SQLLEN*) {
-  statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                                       SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
+  CStatementData* data = statement.Data();
+  if (data == nullptr || data->transferRecord == nullptr)
+    statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  hostvalues::CTransferColumn* column =
+      icol >= 1 && icol <= data->transferColumnCount ? &data->transferColumns[icol - 1u] : nullptr;
+  if (column == nullptr) return AnswerValueStatus(statement, hostvalues::ValueStatus::kInvalidHostData);
+  const hostvalues::TransferFieldLayout layout = column->Layout();
+  hostvalues::LocatedField value;
+  const std::span<std::uint8_t> record(data->transferRecord, data->transferReturnedLength);
+  if (auto status = hostvalues::LocateTransferField(record, data->transferRecordLength, data->transferColumnCount, icol,
+                                                    layout, value);
+      status != hostvalues::ValueStatus::kOk)
+    return AnswerValueStatus(statement, status);
+  // The field's numbers are put into the PC's order once per record.
+  if ((column->flags & hostvalues::CTransferColumn::kConverted) == 0) {
+    if (!value.isNull) hostvalues::PrepareTransferField(layout.typeCode, value.bytes);
+    column->flags |= hostvalues::CTransferColumn::kConverted;
+  }
+
+  hostvalues::CTarget target{fCType, rgbValue, cbValueMax, pcbValue, 0};
+  CStatementData::ColumnReadPosition* position =
+      icol <= data->readPositions.size() ? &data->readPositions[icol - 1u] : nullptr;
+  if (position != nullptr) {
+    if (position->cType != fCType) *position = {0, fCType};
+    target.offset = position->offset;
+  }
+  CConnectionData* connection = statement.Connection().Data();
+  if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
+  const hostvalues::ConversionResult result = hostvalues::ConvertTransferField(
+      layout, value, TranslatorOf(libraries_, *connection, data->transferRequest), target);
+  if (position != nullptr && hostvalues::Delivered(result.status)) position->offset += result.delivered;
+  return AnswerValueStatus(statement, result.status);
 }
 
 SQLRETURN CHostEngine::DescribeColTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,
