@@ -32,13 +32,7 @@ class TransferPathHostTest : public testsupport::CDriverHostFixture {
     ::unsetenv("DVODBC_TRANSFER_FAULTS");
     CDriverHostFixture::TearDown();
   }
-  std::string Client(std::vector<std::string> commands) {
-    std::vector<std::string> arguments = {ODBC3_CLIENT, "--execute", kDataSource, User().name, User().password};
-    arguments.insert(arguments.end(), commands.begin(), commands.end());
-    testsupport::ProgramResult r = RunProgram(arguments);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-  }
+  std::string Client(const std::vector<std::string>& commands) { return RunExecuteClient(ODBC3_CLIENT, commands); }
   // The transfer requests of code 1 since the last look, as "result|text".
   std::vector<std::string> TransferRequests() {
     std::ifstream in(log_);
@@ -52,13 +46,6 @@ class TransferPathHostTest : public testsupport::CDriverHostFixture {
     }
     std::remove(log_.c_str());
     return requests;
-  }
-  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    return lines;
   }
 
   // Each column's number, name, SQL type, size, scale, nullability and type name: what both

@@ -5,26 +5,13 @@
 #include "common/TransferLibrary.h"
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
+#include "driver/engine/ColumnReads.h"
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/ResultAnswers.h"
 
 namespace {
 
 constexpr int kFetchTries = 100;
-
-// The connection's translation of the library's host text, its table read on first use.
-const hostvalues::TextTranslator& TranslatorOf(CHostLibraries& libraries, CConnectionData& connection,
-                                               std::int32_t handle) {
-  if (!connection.transferToAnsi) {
-    char bytes[256];
-    char ansi[256];
-    for (int i = 0; i < 256; ++i) bytes[i] = ansi[i] = static_cast<char>(i);
-    libraries.KtfEbcdicToAnsi(handle, ansi, bytes, 256);
-    for (int i = 0; i < 256; ++i) connection.transferTextTable[i] = static_cast<std::uint8_t>(ansi[i]);
-    connection.transferToAnsi = hostvalues::TableTranslator(connection.transferTextTable);
-  }
-  return connection.transferToAnsi;
-}
 
 const hostvalues::CTransferColumn* ColumnOf(const CStatementData& data, SQLUSMALLINT icol) {
   return icol >= 1 && icol <= data.transferColumnCount ? &data.transferColumns[icol - 1u] : nullptr;
@@ -93,19 +80,15 @@ SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT i
     column->flags |= hostvalues::CTransferColumn::kConverted;
   }
 
-  hostvalues::CTarget target{fCType, rgbValue, cbValueMax, pcbValue, 0};
-  CStatementData::ColumnReadPosition* position =
-      icol <= data->readPositions.size() ? &data->readPositions[icol - 1u] : nullptr;
-  if (position != nullptr) {
-    if (position->cType != fCType) *position = {0, fCType};
-    target.offset = position->offset;
-  }
   CConnectionData* connection = statement.Connection().Data();
   if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
-  const hostvalues::ConversionResult result = hostvalues::ConvertTransferField(
-      layout, value, TranslatorOf(libraries_, *connection, data->transferRequest), target);
-  if (position != nullptr && hostvalues::Delivered(result.status)) position->offset += result.delivered;
-  return AnswerValueStatus(statement, result.status);
+  const hostvalues::TextTranslator& toAnsi = TableTranslation(
+      connection->transferTextTable, connection->transferToAnsi,
+      [&](char* ansi, const char* bytes) { libraries_.KtfEbcdicToAnsi(data->transferRequest, ansi, bytes, 256); });
+  return ReadColumnPiece(statement, *data, icol, fCType, rgbValue, cbValueMax, pcbValue,
+                         [&](const hostvalues::CTarget& target) {
+                           return hostvalues::ConvertTransferField(layout, value, toAnsi, target);
+                         });
 }
 
 SQLRETURN CHostEngine::DescribeColTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,

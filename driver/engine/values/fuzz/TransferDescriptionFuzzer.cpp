@@ -14,12 +14,6 @@
 
 using namespace hostvalues;
 
-namespace {
-
-void Identity(char* destination, const char* source, std::size_t length) { std::memmove(destination, source, length); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   valuesfuzz::FuzzInput in(data, size);
   const std::size_t descriptions = in.Byte() % 6 + 1;
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SQLLEN bufferLength = in.Byte() % 48;
   std::vector<std::uint8_t> record = in.Rest();
 
-  const TextTranslator identity = Identity;
+  const TextTranslator identity = valuesfuzz::IdentityTranslation;
   for (std::size_t k = 1; k <= columns.size(); ++k) {
     const TransferFieldLayout layout = columns[k - 1].Layout();
     LocatedField field;
