@@ -4,7 +4,9 @@
 # ours against a test host of its own (the file BENCH/ROWS8 made with dvtesthost --bench-rows),
 # the SQLite ODBC driver and psqlODBC against a private PostgreSQL cluster started on loopback
 # for the run. Two modes: every column bound, and SQLGetData per column. Prints the best of
-# several runs for each driver and mode.
+# several runs for each driver and mode. Ours reads twice: over DRDA (the query with its WHERE
+# clause) and over the transfer path (the same query without it, which the driver sends to the
+# host's transfer service).
 #
 #   scripts/bench-odbc.sh [ROWS] [RUNS]        (also: scripts/bench.sh odbc)
 #
@@ -32,6 +34,7 @@ trap cleanup EXIT
 
 client=build-bench/tests/bench/odbc_read_bench
 query="SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM ROWS8 WHERE ID > 0"
+transfer_query="SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM ROWS8"
 odbclib=/usr/lib/x86_64-linux-gnu/odbc
 private_setup "$work" "$PWD/build-bench/dist"
 cat >> "$work/odbcinst.ini" <<INI
@@ -85,14 +88,15 @@ printf '[postgres]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=%s\nDatabase=p
 private_host_start --bench-rows "$rows"
 private_data_source dvodbc BENCH
 
-run() {  # name connection-string mode
+run() {  # name connection-string mode [query]
   printf '%-10s %-8s ' "$1" "$3"
-  "$client" "$2" "$query" "$3" "$runs"
+  "$client" "$2" "${4:-$query}" "$3" "$runs"
 }
 
 echo "== $rows rows x 8 columns, best of $runs runs"
 for mode in bind getdata; do
   run dvodbc "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode"
+  run dv-xfer "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode" "$transfer_query"
   run sqlite "DSN=sqlite" "$mode"
   run postgres "DSN=postgres" "$mode"
 done

@@ -387,6 +387,13 @@ void CStatement::Translate() {
   TranslateStatement(context);
 }
 
+void CStatement::ReplayTranslation() {
+  if (!translation_) return;
+  CStatementTranslationContext context(*this);
+  translation_->SetParameterIndex(context, 0);
+  translation_->ReplayProgram(context);
+}
+
 std::string_view CStatement::TranslatedText() const {
   if (!translation_) return {};
   return {translation_->GetOutputText(), translation_->GetOutputLength()};

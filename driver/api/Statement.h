@@ -122,6 +122,7 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void ResetKind() { kind_ = kKindNone; }
   std::int16_t Kind() const override { return kind_; }
   std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount_; }
+  void ReplayTranslation() override;
   void SetParameterMarkerCount(std::int16_t count) { parameterMarkerCount_ = count; }
 
   // Execution (StatementExecution.cpp). Each posts its failures and throws; a normal end answers

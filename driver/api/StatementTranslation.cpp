@@ -76,8 +76,10 @@ bool CStatementTranslationContext::GetParameterBinding(std::size_t index, CParam
   return true;
 }
 
-// The session options are built by the transfer path with its first request.
-const std::uint8_t* CStatementTranslationContext::GetDateTimeFormats() const { return nullptr; }
+// The formats of the session options that the transfer path sends before each statement.
+const std::uint8_t* CStatementTranslationContext::GetDateTimeFormats() const {
+  return statement_.Engine() ? statement_.Engine()->SessionFormats() : nullptr;
+}
 
 CKeywordMap& CStatementTranslationContext::GetKeywordMap() {
   return statement_.Connection().Environment().Registry().Keywords();

@@ -22,12 +22,13 @@ void CParamBinding::BeginDataAtExec() {
 }
 
 // The buffer keeps a NUL after the data, so that it is never empty and readers that look for
-// the end of a text find one.
+// the end of a text find one. Readers see the held buffer's own size as the buffer length.
 void CParamBinding::Hold(SQLLEN length) {
   heldLength_ = length;
   received_ = true;
   held_ = values_;
   held_.value = buffer_.data();
+  held_.bufferLength = static_cast<SQLLEN>(buffer_.size());
   held_.lengthIndicator = &heldLength_;
 }
 

@@ -7,6 +7,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ class CDriverEngine {
   // The wait cursor recorded when a connection last opened (null before the first one); the
   // export DoNothing sets it.
   virtual void* RecordedWaitCursor() const { return nullptr; }
+  // The 14-byte DateTimeFormats block of the host session's options, which the literals of the
+  // transfer path are written in; null when the engine has none.
+  virtual const std::uint8_t* SessionFormats() const { return nullptr; }
 
   // Connections.
   virtual void FillSystemList(HWND dialog) = 0;

@@ -12,6 +12,7 @@
 #include "driver/engine/HandleViews.h"
 #include "driver/engine/values/DrdaColumn.h"
 #include "driver/engine/values/ParameterMarshalling.h"
+#include "driver/engine/values/TransferColumn.h"
 #include "platform/CodePage.h"
 
 class CEnvironmentData {
@@ -54,6 +55,9 @@ class CConnectionData {
   // per value; empty until then.
   platform::ByteTable drdaTextTable{};
   hostvalues::TextTranslator drdaToAnsi;
+  // The same for the transfer library's translation, read once from it.
+  platform::ByteTable transferTextTable{};
+  hostvalues::TextTranslator transferToAnsi;
   // The data source whose keys these are.
   std::string dataSourceName;
 
@@ -108,6 +112,17 @@ class CStatementData {
   void ResetReadPositions() { readPositions.assign(readPositions.size(), ColumnReadPosition{}); }
   std::int32_t transferRequest = -1;  // the open transfer request; -1 when none
   std::int32_t transferDescribedAtPrepare = 0;
+  // The transfer path: the columns of the current description (the array keeps the objects of
+  // an earlier, wider one for reuse beyond transferColumnCount), the length of one record, the
+  // current record as the library handed it with the bytes it holds (null before the first
+  // one), and whether the text was sent without its empty-result condition, whose rows the
+  // application must not get.
+  std::vector<hostvalues::CTransferColumn> transferColumns;
+  std::size_t transferColumnCount = 0;
+  std::uint16_t transferRecordLength = 0;
+  std::uint8_t* transferRecord = nullptr;
+  std::size_t transferReturnedLength = 0;
+  bool transferEmptyResult = false;
   AccessPath configuredAccessPath = AccessPath::Automatic;
   AccessPath automaticChoice = AccessPath::Transfer;
   std::int32_t requestBufferLength = 0;

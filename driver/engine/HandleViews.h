@@ -67,6 +67,9 @@ class CStatementView : public CDiagnosticTarget {
   virtual std::string_view TranslatedText() const = 0;
   virtual std::int16_t Kind() const = 0;
   virtual std::int16_t ParameterMarkerCount() const = 0;
+  // Replays the translation program for the statement's access path as it now is: the
+  // translated text becomes that path's text (its markers stay markers).
+  virtual void ReplayTranslation() = 0;
 
   // Bindings (1-based numbers; null when not bound) and the options the host paths read.
   virtual const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const = 0;
@@ -87,6 +90,8 @@ class CStatementView : public CDiagnosticTarget {
   virtual void SetCursorOpen(bool open) = 0;
   virtual SQLLEN RowCount() const = 0;
   virtual void SetRowCount(SQLLEN count) = 0;
+  // The statement's state: 2 while it is prepared and not yet executed.
+  static constexpr std::int16_t kStatePrepared = 2;
   virtual std::int16_t GetState() const = 0;
   virtual void SetState(std::int16_t state) = 0;
   // The rows fetched from the result so far (-1 once its end was reached) and the number of the

@@ -108,20 +108,6 @@ void CHostEngine::TakeIdentity(const CConnectionView& connection) {
 
 // ---- Results ---------------------------------------------------------------------------------
 
-// A query on the DRDA path closes its cursor and keeps its prepared section; closing a transfer
-// request needs the transfer path's close. A statement that holds nothing has nothing to close.
-void CHostEngine::CloseCursor(CStatementView& statement) {
-  RefreshSession(statement);
-  CStatementData* data = statement.Data();
-  if (data == nullptr) return;
-  AccessPath path = AccessPath::Automatic;
-  std::int32_t bufferLength = 0;
-  if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&
-      path == AccessPath::Drda)
-    CloseCursorDrda(statement, 0);
-  if (data->transferRequest != -1) ThrowHostLibraryUnavailable(statement);
-}
-
 void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
 
 void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }

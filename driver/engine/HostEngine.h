@@ -14,6 +14,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,7 @@ class CHostEngine : public CDriverEngine {
   // ---- The engine object (HostEngine.cpp) ---------------------------------------------------
 
   void* RecordedWaitCursor() const override { return recordedWaitCursor_; }
+  const std::uint8_t* SessionFormats() const override { return sessionOptions_.data(); }
   // The cursor shown around host calls.
   HCURSOR WaitCursor() const { return waitCursor_; }
   // The host libraries, loaded by name on first use.
@@ -174,10 +176,10 @@ class CHostEngine : public CDriverEngine {
   SQLRETURN GetDataDrda(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                         SQLLEN cbValueMax, SQLLEN* pcbValue);
   SQLRETURN DescribeColDrda(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
-                            SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef,
-                            SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
-  SQLRETURN ColAttributesDrda(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
-                              SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+                            SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
+                            SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributesDrda(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
+                              SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
 
   // Releases the statement's open DRDA section, if any (the result does not matter); the section
   // becomes 0.
@@ -190,6 +192,23 @@ class CHostEngine : public CDriverEngine {
   // cursor, 0 only prepares); finishes the statement's open request.
   virtual void DescribeTransferQuery(CStatementView& statement, int openFlag);
   virtual void CloseTransferRequest(CStatementView& statement);
+  // The session-options block: (set flag, value) byte pairs of the commit level (the data
+  // source's CommitLevel key, low byte), ISO dates with '-' and ISO times with '.'.
+  void BuildSessionOptions(const CConnectionView& connection);
+  const std::array<std::uint8_t, 14>& SessionOptions() const { return sessionOptions_; }
+  // The " OPTIONS " text of a block ("" when no byte names a format).
+  static void BuildHostFormatOptions(const std::uint8_t* block, std::string& text);
+  // Step 1 (a request failed) and step 3 (a record fetch failed, result not 9): posts S1000 with
+  // the result as native error and the library's message after the transfer prefix, and throws
+  // SQL_ERROR. Other steps, and step 3 with result 9, return.
+  void ThrowTransferError(int step, std::uint16_t result, CStatementView& statement);
+  // The statement's query handed to the DRDA path in the same call: its text replayed for DRDA,
+  // the debug stop, then the cursor opened (openFlag 1) or the text only prepared.
+  void FallBackToDrda(CStatementView& statement, int openFlag);
+  // The columns and record length of the statement's open request from its field descriptions;
+  // a description that cannot be read finishes the request and fails (or falls back to DRDA
+  // for a type that no conversion reads).
+  void DescribeTransferFields(CStatementView& statement, int openFlag);
 
   // Opens a request of the connection for text; its handle is written to handle. The
   // transfer library's result, 0xFFFF without connection data.
@@ -264,4 +283,5 @@ class CHostEngine : public CDriverEngine {
   CEngineIdentity identity_;
   HCURSOR waitCursor_ = nullptr;
   HCURSOR recordedWaitCursor_ = nullptr;
+  std::array<std::uint8_t, 14> sessionOptions_{1, '1', 1, 0, 1, '1', 1, '4', 1, '1', 1, '0', 1, '0'};
 };

@@ -34,6 +34,7 @@ struct CTranslationBuffer::ReplayState {
   SQLSMALLINT kind;
   SQLSMALLINT path;
   SQLSMALLINT configuredPath;
+  bool forExecution = false;  // the text goes to the host with this replay's parameter values
   std::size_t position = 0;  // the item after the one being replayed
   int listNesting = 0;
   std::size_t lastTextOffset = 0;
@@ -90,8 +91,10 @@ void CProgramBytes::Grow(std::size_t count) {
 
 // ---- Replay ----
 
-void CTranslationBuffer::ReplayProgram(CTranslationContext& ctx) {
-  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(), ctx.GetConfiguredAccessPath()};
+void CTranslationBuffer::ReplayProgram(CTranslationContext& ctx) { Replay(ctx, false); }
+
+void CTranslationBuffer::Replay(CTranslationContext& ctx, bool forExecution) {
+  ReplayState state{ctx, ctx.GetStatementKind(), ctx.GetAccessPath(), ctx.GetConfiguredAccessPath(), forExecution};
   FreeOutput();
   if (!complete_) {
     FailReplay(state, strings::kStateS1010, strings::kMsgFunctionSequenceError);
@@ -111,7 +114,7 @@ void CTranslationBuffer::ReplayProgram(CTranslationContext& ctx) {
 }
 
 void CTranslationBuffer::Run(CTranslationContext& ctx) {
-  ReplayProgram(ctx);
+  Replay(ctx, true);
   ctx.ExecuteOnEngine();
   FreeOutput();
 }
@@ -319,10 +322,17 @@ void CTranslationBuffer::DoParameter(ReplayState& state, const program::Item&) {
   bool keepMarker =
       kind == 2 || kind == 3 || kind == 10 || kind == 15 || (kind == 1 && state.path != access_path::kTransfer);
   std::string literal;
-  if (keepMarker || !SubstituteParameter(state.ctx, literal)) {
-    AppendOutput(state, " ? ");
-  } else {
+  LiteralRefusal refusal;
+  const LiteralResult result = keepMarker ? LiteralResult::kNoBinding : SubstituteParameter(state.ctx, literal, refusal);
+  if (result == LiteralResult::kWritten) {
     AppendOutput(state, literal);
+  } else if (keepMarker || !state.forExecution) {
+    // A text that is shown or translated again, not run: the marker keeps its place.
+    AppendOutput(state, " ? ");
+  } else if (result == LiteralResult::kNoBinding) {
+    FailReplay(state, strings::kState07001, strings::kMsgWrongNumberOfParameters);
+  } else {
+    FailReplay(state, refusal.stateId, refusal.messageId);
   }
   SetParameterIndex(state.ctx, parameterIndex_ + 1);
 }
@@ -342,7 +352,8 @@ bool CTranslationBuffer::NextItemIsNullParameter(ReplayState& state) {
     return false;
   }
   std::string literal;
-  return SubstituteParameter(state.ctx, literal) && TrimSpaces(literal) == "NULL";
+  LiteralRefusal refusal;
+  return SubstituteParameter(state.ctx, literal, refusal) == LiteralResult::kWritten && TrimSpaces(literal) == "NULL";
 }
 
 void CTranslationBuffer::DoEquals(ReplayState& state, const program::Item&) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "driver/base/Bindings.h"
 #include "driver/sql/GeneratorAction.h"
 
 class CTranslationContext;
@@ -87,9 +89,12 @@ class CTranslationBuffer {
 
   // Produces the output text from the program. Throws CODBCException after posting the
   // diagnostic: S1010 for a program whose parse failed, S1009 (647) when nothing was written,
-  // S1090 (651) for an empty text, and the errors of a DOWNLOAD call.
+  // S1090 (651) for an empty text, and the errors of a DOWNLOAD call. A marker whose value
+  // cannot be written as a literal stays " ? " in this text.
   void ReplayProgram(CTranslationContext& ctx);
-  // One parameter set: ReplayProgram, the engine's Execute, FreeOutput.
+  // One parameter set: the replay with the set's values (a marker that gets no literal on the
+  // transfer path fails the replay with the binding's diagnostic), the engine's Execute,
+  // FreeOutput.
   void Run(CTranslationContext& ctx);
 
   // The output text, NUL-terminated ("" without output); valid until the next replay.
@@ -107,6 +112,43 @@ class CTranslationBuffer {
   // the statement's marker count.
   bool SetParameterIndex(const CTranslationContext& ctx, int index);
   int GetParameterIndex(const CTranslationContext& ctx) const;
+
+  // ---- Parameter literals of the transfer path (ParameterLiterals.cpp) ----
+
+  // Why a binding gives no literal: the diagnostic to post (string ids).
+  struct LiteralRefusal {
+    int stateId = 0;
+    int messageId = 0;
+  };
+  enum class LiteralResult { kWritten, kNoBinding, kRefused };
+
+  // The literal of the parameter at the current index, by its binding's C and SQL types: the
+  // value written so that it cannot change the statement (texts quoted with their quotes
+  // doubled, numbers checked). kNoBinding when the statement has no binding at the index,
+  // kRefused with the reason when the binding cannot be written as a literal.
+  LiteralResult SubstituteParameter(const CTranslationContext& ctx, std::string& literal,
+                                    LiteralRefusal& refusal) const;
+
+  // A character or binary value: " NULL " for SQL_NULL_DATA; else the value's bytes up to its
+  // length (the length/indicator, or up to its NUL for SQL_NTS and without one), cut at a
+  // precision that is not 0 and at the first NUL, never read past a buffer length that is not
+  // 0. Quoted: " '", the text with its quotes doubled, "' "; a value for a numeric SQL type
+  // (number) must be a decimal or floating number and is written without its blanks.
+  static bool FormatTextLiteral(std::string& out, const CParamBindingValues& binding, bool quote, bool number,
+                                LiteralRefusal& refusal);
+  // A value of a numeric, date, time or timestamp C type: " NULL " for SQL_NULL_DATA; numbers
+  // in decimal (padded to "%10d", "%5d" and "%3d" when not quoted, without blanks inside
+  // quotes; FLOAT and DOUBLE in their shortest exact form); dates and times in the SQL type's
+  // form (a character SQL type: the C type's), as the formats block gives them.
+  static bool FormatParameterLiteral(std::string& out, const CParamBindingValues& binding, bool quote,
+                                     const std::uint8_t* formats, LiteralRefusal& refusal);
+  // The date and time texts of the 14-byte DateTimeFormats block (date format and separator at
+  // bytes 5 and 7, time format and separator at 9 and 11); without a block, or for a code that
+  // names no format, the ISO forms yyyy-mm-dd and hh.mm.ss. The timestamp is always
+  // yyyy-mm-dd-hh.mm.ss.ffffff, the fraction in microseconds (nanoseconds cut).
+  static std::string FormatDateValue(const DATE_STRUCT& date, const std::uint8_t* formats);
+  static std::string FormatTimeValue(const TIME_STRUCT& time, const std::uint8_t* formats);
+  static std::string FormatTimestampValue(const TIMESTAMP_STRUCT& timestamp);
 
   // ---- State of the translation ----
 
@@ -164,6 +206,7 @@ class CTranslationBuffer {
   using ActionFunction = void (CTranslationBuffer::*)(ReplayState&, const program::Item&);
   static const ActionFunction kActions[];
 
+  void Replay(CTranslationContext& ctx, bool forExecution);
   void ReplayItems(ReplayState& state, std::size_t begin, std::size_t end, bool inSegment);
   void AppendOutput(ReplayState& state, std::string_view text);
   void AppendCountedText(ReplayState& state, const program::Item& item);
@@ -193,10 +236,6 @@ class CTranslationBuffer {
   void DoNotEquals(ReplayState&, const program::Item&);
   void DoIsNotNull(ReplayState&, const program::Item&);
   void DoColumnNumber(ReplayState&, const program::Item&);
-
-  // The literal of the parameter at the current index for the transfer path; false when the
-  // marker has to stay a marker.
-  bool SubstituteParameter(const CTranslationContext& ctx, std::string& literal) const;
 
   CProgramBytes program_;
   bool complete_ = false;

@@ -26,19 +26,14 @@ const std::vector<std::string> kAllTypesText = {
     "3|Largest|x|999999999.99|9999.999|32767|2147483647|1e+300|3e+38|9999-12-31|24:00:00|9999-12-31 23:59:59.999999",
     "4|Smallest||-999999999.99|-9999.999|-32768|-2147483648|-1e-300|-1e-30|0001-01-01|00:00:00|"
     "0001-01-01 00:00:00.000000",
-    "5|Caf\xE9 \xF1|Gr\xFC\xDF" "e|0|0|0|0|0|0|1970-01-01|12:00:00|1970-01-01 00:00:00.000001",
+    "5|Caf\xE9 \xF1|Gr\xFC\xDF"
+    "e|0|0|0|0|0|0|1970-01-01|12:00:00|1970-01-01 00:00:00.000001",
     "6|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"};
 constexpr const char* kAllTypes = "SELECT * FROM QIWS.ALLTYPES WHERE ID > 0 ORDER BY ID";
 
 class ResultsHostTest : public testsupport::CDriverHostFixture {
  protected:
-  std::string Client(std::vector<std::string> commands) {
-    std::vector<std::string> arguments = {ODBC3_CLIENT, "--execute", kDataSource, User().name, User().password};
-    arguments.insert(arguments.end(), commands.begin(), commands.end());
-    testsupport::ProgramResult r = RunProgram(arguments);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-  }
+  std::string Client(const std::vector<std::string>& commands) { return RunExecuteClient(ODBC3_CLIENT, commands); }
   // A script of another language, run from a file with the connection's arguments after it.
   testsupport::ProgramResult Script(const std::string& interpreter, const std::string& name, const std::string& text,
                                     std::vector<std::string> arguments) {
@@ -73,13 +68,6 @@ class ResultsHostTest : public testsupport::CDriverHostFixture {
     Host().Database().CreateFile(file);
     Host().Database().InsertRow("QIWS", "LONGTEXT", {std::int64_t{1}, text});
     return text;
-  }
-  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    return lines;
   }
 };
 
@@ -149,13 +137,15 @@ TEST_F(ResultsHostTest, PerlReadsTheSameThroughBoundColumns) {
   auto r = Script("/usr/bin/perl", "alltypes.pl",
                   "use strict; use DBI;\n"
                   "my $dbh = DBI->connect('dbi:ODBC:DSN=' . $ARGV[0], $ARGV[1], $ARGV[2], {RaiseError => 1});\n"
-                  "my $sth = $dbh->prepare(q{" + std::string(kAllTypes) + "});\n"
-                  "$sth->execute;\n"
-                  "print join(',', @{$sth->{NAME}}), \"\\n\";\n"
-                  "while (my @row = $sth->fetchrow_array) {\n"
-                  "  print join('|', map { defined $_ ? $_ : '<NULL>' } @row), \"\\n\";\n"
-                  "}\n"
-                  "$dbh->disconnect;\n",
+                  "my $sth = $dbh->prepare(q{" +
+                      std::string(kAllTypes) +
+                      "});\n"
+                      "$sth->execute;\n"
+                      "print join(',', @{$sth->{NAME}}), \"\\n\";\n"
+                      "while (my @row = $sth->fetchrow_array) {\n"
+                      "  print join('|', map { defined $_ ? $_ : '<NULL>' } @row), \"\\n\";\n"
+                      "}\n"
+                      "$dbh->disconnect;\n",
                   {kDataSource, User().name, User().password});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::string expected = "ID,CHARCOL,VCHARCOL,DECCOL,NUMCOL,SMALLCOL,INTCOL,FLOATCOL,REALCOL,DATECOL,TIMECOL,TSCOL\n";
@@ -168,19 +158,19 @@ TEST_F(ResultsHostTest, DescribeColAndColAttributeAnswerByHostType) {
   // name|type|size|scale|nullable|type name|label|display size|unsigned; the ODBC 3 fields the
   // driver manager passes through (here SQL_DESC_OCTET_LENGTH) are refused.
   EXPECT_EQ(Lines(out, "column|"), (std::vector<std::string>{
-                                        "1|ID|4|10|0|0|INTEGER|Row|11|0|refused",
-                                        "2|CHARCOL|1|10|0|1|CHAR|Char|11|1|refused",
-                                        "3|VCHARCOL|12|40|0|1|VARCHAR|Varchar|41|1|refused",
-                                        "4|DECCOL|3|11|2|1|DECIMAL|Packed|13|0|refused",
-                                        "5|NUMCOL|2|7|3|1|NUMERIC|Zoned|9|0|refused",
-                                        "6|SMALLCOL|5|5|0|1|SMALLINT|Smallint|6|0|refused",
-                                        "7|INTCOL|4|10|0|1|INTEGER|Integer|11|0|refused",
-                                        "8|FLOATCOL|8|15|0|1|DOUBLE PRECISION|Float|24|0|refused",
-                                        "9|REALCOL|7|7|0|1|REAL|Real|14|0|refused",
-                                        "10|DATECOL|91|10|0|1|DATE|Date|11|1|refused",
-                                        "11|TIMECOL|92|8|0|1|TIME|Time|9|1|refused",
-                                        "12|TSCOL|93|26|6|1|TIMESTAMP|Timestamp|27|1|refused",
-                                    }))
+                                       "1|ID|4|10|0|0|INTEGER|Row|11|0|refused",
+                                       "2|CHARCOL|1|10|0|1|CHAR|Char|11|1|refused",
+                                       "3|VCHARCOL|12|40|0|1|VARCHAR|Varchar|41|1|refused",
+                                       "4|DECCOL|3|11|2|1|DECIMAL|Packed|13|0|refused",
+                                       "5|NUMCOL|2|7|3|1|NUMERIC|Zoned|9|0|refused",
+                                       "6|SMALLCOL|5|5|0|1|SMALLINT|Smallint|6|0|refused",
+                                       "7|INTCOL|4|10|0|1|INTEGER|Integer|11|0|refused",
+                                       "8|FLOATCOL|8|15|0|1|DOUBLE PRECISION|Float|24|0|refused",
+                                       "9|REALCOL|7|7|0|1|REAL|Real|14|0|refused",
+                                       "10|DATECOL|91|10|0|1|DATE|Date|11|1|refused",
+                                       "11|TIMECOL|92|8|0|1|TIME|Time|9|1|refused",
+                                       "12|TSCOL|93|26|6|1|TIMESTAMP|Timestamp|27|1|refused",
+                                   }))
       << out;
   EXPECT_NE(out.find("SQLColAttribute|HY091|0|[Dorvane][DV/ODBC] Descriptor type out of range\n"), std::string::npos);
 }
@@ -205,8 +195,9 @@ TEST_F(ResultsHostTest, AnUnknownTableGivesTheHostsTextWithTheDriversPrefix) {
 TEST_F(ResultsHostTest, MaxRowsEndsTheResultWithoutAskingTheHostForMore) {
   BenchRows(5000);
   Host().Log().Clear();
-  const std::string out = Client({"maxrows:3", "direct:SELECT ID, NAME, STAMP FROM BENCH.ROWS8 WHERE ID > 0 ORDER BY ID",
-                                  "fetch", "fetch", "close"});
+  const std::string out =
+      Client({"maxrows:3", "direct:SELECT ID, NAME, STAMP FROM BENCH.ROWS8 WHERE ID > 0 ORDER BY ID", "fetch", "fetch",
+              "close"});
   EXPECT_EQ(Lines(out, "row|"), (std::vector<std::string>{"1|Customer 1 of the benchmark|2001-01-01 00:01:01.000037",
                                                           "2|Customer 2 of the benchmark|2001-01-01 00:02:02.000074",
                                                           "3|Customer 3 of the benchmark|2001-01-01 00:03:03.000111"}))
@@ -221,8 +212,8 @@ TEST_F(ResultsHostTest, MaxRowsEndsTheResultWithoutAskingTheHostForMore) {
 TEST_F(ResultsHostTest, AHundredThousandRowsSpanManyQueryBlocks) {
   BenchRows(100000);
   Host().Log().Clear();
-  const std::string out =
-      Client({"direct:SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM BENCH.ROWS8 WHERE ID > 0", "count"});
+  const std::string out = Client(
+      {"direct:SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM BENCH.ROWS8 WHERE ID > 0", "count"});
   EXPECT_NE(out.find("rows=100000\nSQLFetch=100\n"), std::string::npos) << out;
   EXPECT_GT(Requests("CNTQRY"), 10);
 }

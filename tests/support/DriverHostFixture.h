@@ -14,12 +14,15 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/AppcProviders.h"
 #include "common/Names.h"
 #include "platform/Profile.h"
 #include "testhost/TestHostFixture.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/OdbcConfig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -51,8 +54,8 @@ class CDriverHostFixture : public testhost::CTestHostFixture {
   // The keys of a data source for this host; extra keys are added or replace these.
   std::map<std::string, std::string> DataSourceKeys(const std::map<std::string, std::string>& extra = {}) const {
     std::map<std::string, std::string> keys = {
-        {"Description", "the test host"}, {"Server", SystemName()}, {"RDBName", RdbName()},
-        {"Database", "QIWS"},             {"CodePage", std::to_string(kCcsid)}, {"SDK", "0 - No SDK"},
+        {"Description", "the test host"},     {"Server", SystemName()}, {"RDBName", RdbName()}, {"Database", "QIWS"},
+        {"CodePage", std::to_string(kCcsid)}, {"SDK", "0 - No SDK"},
     };
     for (const auto& [k, v] : extra) keys[k] = v;
     return keys;
@@ -78,6 +81,24 @@ class CDriverHostFixture : public testhost::CTestHostFixture {
   }
 
   const COdbcConfig& Config() const { return *config_; }
+
+  // The ODBC 3 client at clientPath (tests/odbc/Odbc3Client.c) running commands on one statement
+  // of the data source as the host's user; what it printed.
+  std::string RunExecuteClient(const std::string& clientPath, const std::vector<std::string>& commands) {
+    std::vector<std::string> arguments = {clientPath, "--execute", kDataSource, User().name, User().password};
+    arguments.insert(arguments.end(), commands.begin(), commands.end());
+    ProgramResult r = RunProgram(arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  // The lines of a program's output that begin with prefix, without it.
+  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    return lines;
+  }
 
  private:
   std::unique_ptr<COdbcConfig> config_;

@@ -23,6 +23,10 @@ class CFakeTransfer {
     callCount_ = Bind<int()>("FakeTransfer_CallCount");
     call_ = Bind<const char*(int)>("FakeTransfer_Call");
     isOpen_ = Bind<int()>("FakeTransfer_IsOpen");
+    setOpenResultAt_ = Bind<void(int, std::uint16_t)>("FakeTransfer_SetOpenResultAt");
+    addField_ = Bind<void(const char*, std::uint16_t)>("FakeTransfer_AddField");
+    failRecordFetches_ = Bind<void(int, std::uint16_t)>("FakeTransfer_FailRecordFetches");
+    setMessage_ = Bind<void(const char*)>("FakeTransfer_SetMessage");
     reset_();
   }
   ~CFakeTransfer() { ::dlclose(handle_); }
@@ -40,7 +44,16 @@ class CFakeTransfer {
     addRecord_(bytes.data(), static_cast<std::uint16_t>(bytes.size()), lengths.data(),
                static_cast<int>(lengths.size()));
   }
+  // Forgets the records, results and requests of earlier tests.
+  void Reset() { reset_(); }
   void SetOpenResult(std::uint16_t rc) { setOpenResult_(rc); }
+  // The result of the n-th code-1 request (0 first).
+  void SetOpenResultAt(int n, std::uint16_t rc) { setOpenResultAt_(n, rc); }
+  // A field description for code 2, its bytes as they are.
+  void AddField(const std::string& bytes) { addField_(bytes.data(), static_cast<std::uint16_t>(bytes.size())); }
+  void FailRecordFetches(int count, std::uint16_t rc) { failRecordFetches_(count, rc); }
+  // The message of code 8.
+  void SetMessage(const std::string& text) { setMessage_(text.c_str()); }
   // Every request as "code|kind|alias|server|user|password|text|code page|buffer|handle".
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls;
@@ -63,4 +76,8 @@ class CFakeTransfer {
   int (*callCount_)();
   const char* (*call_)(int);
   int (*isOpen_)();
+  void (*setOpenResultAt_)(int, std::uint16_t);
+  void (*addField_)(const char*, std::uint16_t);
+  void (*failRecordFetches_)(int, std::uint16_t);
+  void (*setMessage_)(const char*);
 };

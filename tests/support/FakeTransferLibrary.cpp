@@ -7,7 +7,9 @@
 // functions (FakeTransfer.h).
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,15 @@ struct Record {
 struct State {
   std::mutex mutex;
   std::uint16_t openResult = 0;
+  std::map<int, std::uint16_t> openResultAt;  // by the number of the code-1 request, from 0
+  int opens = 0;
+  std::vector<Record> fields;
+  std::size_t nextField = 0;
   std::vector<Record> records;
   std::size_t next = 0;
+  int failingRecordFetches = 0;
+  std::uint16_t recordFetchResult = 0;
+  std::optional<Record> message;
   std::int32_t openHandle = -1;
   std::vector<std::string> calls;
   std::string lastCall;
@@ -56,8 +65,11 @@ DV_EXPORT_C std::uint16_t KTF_Request(std::uint16_t providerKind, const char* lu
     if (handle && *handle == s.openHandle) s.openHandle = -1;
     return 0;
   }
+  const int open = s.opens++;
+  if (auto at = s.openResultAt.find(open); at != s.openResultAt.end() && at->second != 0) return at->second;
   if (s.openResult != 0) return s.openResult;
   s.next = 0;
+  s.nextField = 0;
   s.openHandle = kHandle;
   if (handle) *handle = kHandle;
   return 0;
@@ -67,11 +79,29 @@ DV_EXPORT_C std::uint16_t KTF_Fetch(std::int32_t handle, std::uint16_t fetchCode
                                     std::uint16_t** lengths) {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
-  if (handle != s.openHandle || fetchCode != xferlib::kFetchRecord) return 99;
-  if (s.next >= s.records.size()) return xferlib::kNoMoreRecords;
-  Record& r = s.records[s.next++];
-  *record = r.bytes.data();
-  *lengths = r.lengths.data();
+  if (fetchCode == xferlib::kFetchMessage) {
+    if (!s.message) return xferlib::kNoMoreRecords;
+    *record = s.message->bytes.data();
+    *lengths = s.message->lengths.data();
+    return 0;
+  }
+  if (handle != s.openHandle) return 99;
+  Record* r = nullptr;
+  if (fetchCode == xferlib::kFetchField) {
+    if (s.nextField >= s.fields.size()) return xferlib::kNoMoreRecords;
+    r = &s.fields[s.nextField++];
+  } else if (fetchCode == xferlib::kFetchRecord) {
+    if (s.failingRecordFetches > 0) {
+      --s.failingRecordFetches;
+      return s.recordFetchResult;
+    }
+    if (s.next >= s.records.size()) return xferlib::kNoMoreRecords;
+    r = &s.records[s.next++];
+  } else {
+    return 99;
+  }
+  *record = r->bytes.data();
+  *lengths = r->lengths.data();
   return 0;
 }
 
@@ -86,6 +116,12 @@ DV_EXPORT_C void FakeTransfer_Reset() {
   State& s = TheState();
   std::lock_guard lock(s.mutex);
   s.openResult = 0;
+  s.openResultAt.clear();
+  s.opens = 0;
+  s.fields.clear();
+  s.nextField = 0;
+  s.failingRecordFetches = 0;
+  s.message.reset();
   s.records.clear();
   s.next = 0;
   s.openHandle = -1;
@@ -112,6 +148,39 @@ DV_EXPORT_C void FakeTransfer_AddRecord(const char* bytes, std::uint16_t length,
   r.lengths[1] = length;
   std::lock_guard lock(TheState().mutex);
   TheState().records.push_back(std::move(r));
+}
+
+// The result of the n-th code-1 request from the last reset (0 first); 0 leaves it to the
+// result of every request.
+DV_EXPORT_C void FakeTransfer_SetOpenResultAt(int n, std::uint16_t rc) {
+  std::lock_guard lock(TheState().mutex);
+  TheState().openResultAt[n] = rc;
+}
+
+// A field description that code 2 hands out (its bytes as they are), in the order added.
+DV_EXPORT_C void FakeTransfer_AddField(const char* bytes, std::uint16_t length) {
+  Record r;
+  r.bytes.assign(bytes, length);
+  r.lengths = {length, length, length};
+  std::lock_guard lock(TheState().mutex);
+  TheState().fields.push_back(std::move(r));
+}
+
+// The next count record fetches answer rc instead of a record.
+DV_EXPORT_C void FakeTransfer_FailRecordFetches(int count, std::uint16_t rc) {
+  std::lock_guard lock(TheState().mutex);
+  TheState().failingRecordFetches = count;
+  TheState().recordFetchResult = rc;
+}
+
+// The text that code 8 hands out, for any handle.
+DV_EXPORT_C void FakeTransfer_SetMessage(const char* text) {
+  Record r;
+  r.bytes = text;
+  const auto n = static_cast<std::uint16_t>(r.bytes.size());
+  r.lengths = {n, n, n};
+  std::lock_guard lock(TheState().mutex);
+  TheState().message = std::move(r);
 }
 
 DV_EXPORT_C int FakeTransfer_CallCount() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/api/tests/InProcessDriver.h"
+#include "driver/base/StatementKind.h"
 #include "ui/Script.h"
 #include "ui/WinUser.h"
 
@@ -64,10 +65,16 @@ TEST_F(HostEngineTest, SQLFreeStmtClosesThroughTheHostOnlyWhatTheStatementHoldsT
   CStatement& s = *static_cast<CStatement*>(hstmt);
   // Nothing open on the host: closing has nothing to do.
   EXPECT_EQ(SQLFreeStmt(hstmt, SQL_CLOSE), SQL_SUCCESS);
+  // An executed query's open transfer request is finished, even without the library to finish
+  // it; one that is only prepared keeps it for its execution.
+  s.SetKind(kKindQuery);
   s.Data()->transferRequest = 4;
-  EXPECT_EQ(SQLFreeStmt(hstmt, SQL_CLOSE), SQL_ERROR);
-  EXPECT_EQ(inprocess::Diagnostic(nullptr, nullptr, hstmt), "S1000|-1|");
-  s.Data()->transferRequest = -1;
+  s.SetState(CStatement::kPrepared);
+  EXPECT_EQ(SQLFreeStmt(hstmt, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(s.Data()->transferRequest, 4);
+  s.SetState(CStatement::kExecuted);
+  EXPECT_EQ(SQLFreeStmt(hstmt, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(s.Data()->transferRequest, -1);
   ASSERT_EQ(SQLFreeStmt(hstmt, SQL_DROP), SQL_SUCCESS);
   c.SetConnected(false);
 }

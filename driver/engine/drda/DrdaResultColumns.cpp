@@ -4,25 +4,9 @@
 #include <span>
 
 #include "driver/base/StringTable.h"
+#include "driver/engine/ColumnReads.h"
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/ResultAnswers.h"
-
-namespace {
-
-// The connection's translation, its table read from the library on first use.
-const hostvalues::TextTranslator& TranslatorOf(CHostLibraries& libraries, CConnectionData& connection) {
-  if (!connection.drdaToAnsi) {
-    char bytes[256];
-    char ansi[256];
-    for (int i = 0; i < 256; ++i) bytes[i] = ansi[i] = static_cast<char>(i);
-    libraries.DrdaEbcdicToAnsi(connection.drdaLinkHandle, ansi, bytes, 256);
-    for (int i = 0; i < 256; ++i) connection.drdaTextTable[i] = static_cast<std::uint8_t>(ansi[i]);
-    connection.drdaToAnsi = hostvalues::TableTranslator(connection.drdaTextTable);
-  }
-  return connection.drdaToAnsi;
-}
-
-}  // namespace
 
 hostvalues::ValueStatus CHostEngine::LocateDrdaColumn(const CStatementData& data, SQLUSMALLINT icol,
                                                       const ColumnDescription*& description,
@@ -48,21 +32,17 @@ SQLRETURN CHostEngine::GetDataDrda(CStatementView& statement, SQLUSMALLINT icol,
   if (auto status = LocateDrdaColumn(*data, icol, description, value); status != hostvalues::ValueStatus::kOk)
     return AnswerValueStatus(statement, status);
 
-  hostvalues::CTarget target{fCType, rgbValue, cbValueMax, pcbValue, 0};
-  // A further read of the column goes on where the last one ended, unless it asks for another
-  // C type.
-  CStatementData::ColumnReadPosition* position =
-      icol <= data->readPositions.size() ? &data->readPositions[icol - 1u] : nullptr;
-  if (position != nullptr) {
-    if (position->cType != fCType) *position = {0, fCType};
-    target.offset = position->offset;
-  }
   CConnectionData* connection = statement.Connection().Data();
   if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
-  const hostvalues::ConversionResult result = hostvalues::ConvertDrdaColumn(
-      *description, value, TranslatorOf(libraries_, *connection), target);
-  if (position != nullptr && hostvalues::Delivered(result.status)) position->offset += result.delivered;
-  return AnswerValueStatus(statement, result.status);
+  // The library's translation is a table: it is read once per connection.
+  const hostvalues::TextTranslator& toAnsi =
+      TableTranslation(connection->drdaTextTable, connection->drdaToAnsi, [&](char* ansi, const char* bytes) {
+        libraries_.DrdaEbcdicToAnsi(connection->drdaLinkHandle, ansi, bytes, 256);
+      });
+  return ReadColumnPiece(statement, *data, icol, fCType, rgbValue, cbValueMax, pcbValue,
+                         [&](const hostvalues::CTarget& target) {
+                           return hostvalues::ConvertDrdaColumn(*description, value, toAnsi, target);
+                         });
 }
 
 SQLRETURN CHostEngine::DescribeColDrda(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,

@@ -267,8 +267,8 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
   EXPECT_EQ(engine_.Fetch(s), SQL_NO_DATA_FOUND);
   EXPECT_EQ(engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
   EXPECT_EQ(s.Diagnostic(), "");
-  // A query with its program, on either path. Without its library the DRDA path's entry points
-  // answer 0xFFFF; the transfer path is not built yet.
+  // A query with its program, on either path. Without their libraries the entry points of both
+  // paths answer 0xFFFF, which each path reports with its prefix.
   s.hasProgram = true;
   s.kind = 1;
   s.translatedText = "SELECT CUSNUM FROM QIWS/QCUSTCDT";
@@ -279,17 +279,23 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
     EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][SQL/400][DRDA Error]");
   }
   s.Data()->automaticChoice = AccessPath::Transfer;
-  failsUnavailable([&] { engine_.Prepare(s); });
-  failsUnavailable([&] { engine_.Execute(s); });
+  for (auto operation : {&CHostEngine::Prepare, &CHostEngine::Execute}) {
+    s.ClearError();
+    EXPECT_THROW((engine_.*operation)(s), CODBCException);
+    EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][Carrex/400]");
+    EXPECT_EQ(s.Data()->transferRequest, -1);
+  }
   failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });
   failsUnavailable([&] { engine_.GetTypeInfo(s, SQL_ALL_TYPES); });
-  // Nothing open on the host: closing has nothing to do; an open request needs the host.
+  // Nothing open on the host: closing has nothing to do. An open request is finished whatever
+  // the library answers, and the statement no longer holds it.
   s.ClearError();
   EXPECT_NO_THROW(engine_.CloseCursor(s));
   EXPECT_EQ(s.Diagnostic(), "");
   s.Data()->transferRequest = 4;
-  failsUnavailable([&] { engine_.CloseCursor(s); });
-  s.Data()->transferRequest = -1;
+  EXPECT_NO_THROW(engine_.CloseCursor(s));
+  EXPECT_EQ(s.Diagnostic(), "");
+  EXPECT_EQ(s.Data()->transferRequest, -1);
 }
 
 TEST_F(HostEngineTest, WithoutTheTransferLibraryEveryRequestSaysSoAndListsStayEmpty) {

@@ -102,6 +102,11 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   std::string_view TranslatedText() const override { return translatedText; }
   std::int16_t Kind() const override { return kind; }
   std::int16_t ParameterMarkerCount() const override { return markers; }
+  // A replay makes the statement's text the one the test gives for it.
+  void ReplayTranslation() override {
+    ++replays;
+    translatedText = replayedText;
+  }
   const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override {
     return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
   }
@@ -131,6 +136,8 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   std::string text;
   bool hasProgram = false;  // the statement holds a translation program
   std::string translatedText;
+  std::string replayedText;
+  int replays = 0;
   std::int16_t kind = 0;
   std::int16_t markers = 0;
   std::size_t boundParameters = 0;                       // the slots, when no bindings are given

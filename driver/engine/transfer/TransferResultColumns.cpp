@@ -1,25 +1,94 @@
 // The result of a query on the transfer path: what SQLDescribeCol and SQLColAttributes answer
 // for its columns, its record fetch and the columns of its current record.
-//
-// The transfer path opens no request for a query yet, so a statement has no transfer columns
-// and no current record: the describe answers write nothing, and a fetch or a read of a column
-// is out of sequence.
+#include <span>
+
+#include "common/TransferLibrary.h"
+#include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
+#include "driver/engine/ColumnReads.h"
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/ResultAnswers.h"
 
-bool CHostEngine::FindTransferColumn(const CStatementData&, SQLUSMALLINT, hostvalues::TransferColumnShape&,
-                                     std::string_view&) const {
-  return false;
+namespace {
+
+constexpr int kFetchTries = 100;
+
+const hostvalues::CTransferColumn* ColumnOf(const CStatementData& data, SQLUSMALLINT icol) {
+  return icol >= 1 && icol <= data.transferColumnCount ? &data.transferColumns[icol - 1u] : nullptr;
+}
+
+}  // namespace
+
+bool CHostEngine::FindTransferColumn(const CStatementData& data, SQLUSMALLINT icol,
+                                     hostvalues::TransferColumnShape& shape, std::string_view& name) const {
+  const hostvalues::CTransferColumn* column = ColumnOf(data, icol);
+  if (column == nullptr) return false;
+  shape = column->Shape();
+  name = column->name;
+  return true;
 }
 
 void CHostEngine::FetchTransferRecord(CStatementView& statement) {
-  statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  CStatementData* data = statement.Data();
+  if (data == nullptr) return;
+  auto end = [&] {
+    statement.SetFetchedRows(-1);
+    statement.ClearError();
+    throw CODBCException(SQL_NO_DATA_FOUND);
+  };
+  // A query whose empty-result condition was not sent has no rows for the application.
+  if (data->transferEmptyResult || data->transferRequest == -1) end();
+  data->transferRecord = nullptr;
+  data->transferReturnedLength = 0;
+  data->ResetReadPositions();
+  std::uint16_t result = 0;
+  for (int attempt = 0; attempt < kFetchTries; ++attempt) {
+    char* record = nullptr;
+    std::uint16_t* lengths = nullptr;
+    result = libraries_.KtfFetch(data->transferRequest, xferlib::kFetchRecord, &record, &lengths);
+    if (result == xferlib::kNoMoreRecords) end();
+    if (result != xferlib::kOk) continue;
+    if (record == nullptr || lengths == nullptr || lengths[xferlib::kRecordLength] < data->transferRecordLength)
+      AnswerValueStatus(statement, hostvalues::ValueStatus::kInvalidHostData);
+    for (std::size_t k = 0; k < data->transferColumnCount; ++k)
+      data->transferColumns[k].flags &= static_cast<std::uint8_t>(~hostvalues::CTransferColumn::kConverted);
+    data->transferRecord = reinterpret_cast<std::uint8_t*>(record);
+    data->transferReturnedLength = lengths[xferlib::kRecordLength];
+    return;
+  }
+  ThrowTransferError(3, result, statement);
 }
 
-SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                       SQLLEN*) {
-  statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                                       SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
+  CStatementData* data = statement.Data();
+  if (data == nullptr || data->transferRecord == nullptr)
+    statement.Fail(strings::kStateS1010, strings::kMsgFunctionSequenceError);
+  hostvalues::CTransferColumn* column =
+      icol >= 1 && icol <= data->transferColumnCount ? &data->transferColumns[icol - 1u] : nullptr;
+  if (column == nullptr) return AnswerValueStatus(statement, hostvalues::ValueStatus::kInvalidHostData);
+  const hostvalues::TransferFieldLayout layout = column->Layout();
+  hostvalues::LocatedField value;
+  const std::span<std::uint8_t> record(data->transferRecord, data->transferReturnedLength);
+  if (auto status = hostvalues::LocateTransferField(record, data->transferRecordLength, data->transferColumnCount, icol,
+                                                    layout, value);
+      status != hostvalues::ValueStatus::kOk)
+    return AnswerValueStatus(statement, status);
+  // The field's numbers are put into the PC's order once per record.
+  if ((column->flags & hostvalues::CTransferColumn::kConverted) == 0) {
+    if (!value.isNull) hostvalues::PrepareTransferField(layout.typeCode, value.bytes);
+    column->flags |= hostvalues::CTransferColumn::kConverted;
+  }
+
+  CConnectionData* connection = statement.Connection().Data();
+  if (connection == nullptr) ThrowHostLibraryUnavailable(statement);
+  const hostvalues::TextTranslator& toAnsi = TableTranslation(
+      connection->transferTextTable, connection->transferToAnsi,
+      [&](char* ansi, const char* bytes) { libraries_.KtfEbcdicToAnsi(data->transferRequest, ansi, bytes, 256); });
+  return ReadColumnPiece(statement, *data, icol, fCType, rgbValue, cbValueMax, pcbValue,
+                         [&](const hostvalues::CTarget& target) {
+                           return hostvalues::ConvertTransferField(layout, value, toAnsi, target);
+                         });
 }
 
 SQLRETURN CHostEngine::DescribeColTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,

@@ -176,15 +176,6 @@ ValueStatus FormatTimestampStruct(const TIMESTAMP_STRUCT& ts, std::string& out) 
   return ValueStatus::kOk;
 }
 
-int DayOfYear(int day, int month, int year) {
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return -1;
-  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  int result = day;
-  for (int m = 1; m < month; ++m) result += kDays[static_cast<std::size_t>(m - 1)] + (m == 2 && leap ? 1 : 0);
-  return result;
-}
-
 ValueStatus ReadHostDate(std::string_view text, DATE_STRUCT& date) {
   int year = 0, month = 0, day = 0;
   if (!ReadNumber(text, 0, 4, year) || !ReadNumber(text, 5, 2, month) || !ReadNumber(text, 8, 2, day))

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/base/CalendarDay.h"
 #include "driver/engine/values/ValueStatus.h"
 
 namespace hostvalues {
@@ -40,9 +41,8 @@ ValueStatus FormatDateStruct(const DATE_STRUCT& date, std::string& out);
 ValueStatus FormatTimeStruct(const TIME_STRUCT& time, std::string& out);
 ValueStatus FormatTimestampStruct(const TIMESTAMP_STRUCT& timestamp, std::string& out);
 
-// The day of the year, or -1 when the month is not 1-12, the day not 1-31 or the year
-// negative (the day is not checked against its month's length).
-int DayOfYear(int day, int month, int year);
+// The day of the year (driver/base/CalendarDay.h).
+using ::DayOfYear;
 
 // The host's texts read by position: each field is the decimal number of up to its width in
 // digits at its position (the separators between them are not examined). A field without a

@@ -141,7 +141,7 @@ ConversionResult ConvertDrdaColumn(const ColumnDescription& d, const LocatedValu
   }
   const CTarget& target = requested;
   if (IsCharacterCode(code) || IsGraphicCode(code) || IsDateTimeCode(code))
-    return ConvertHostText(TextFormOf(code, IsBitData(d)), true, value.bytes, toAnsi, target);
+    return ConvertHostText(TextFormOf(code, IsBitData(d)), value.bytes, toAnsi, target);
   // A host integer into an integer C type, the commonest numeric read, goes straight there.
   if (code == drdatype::kInteger || code == drdatype::kSmallint) {
     if (const std::optional<IntegerCType> type = IntegerCTypeOf(target.cType)) {

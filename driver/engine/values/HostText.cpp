@@ -33,9 +33,9 @@ class CTranslatedText {
   std::string heap_;
 };
 
-// The ODBC separators of a host timestamp (' ' at 10, ':' at 13 and 16) or, when timeColons is
-// set, of a host time (':' at 2 and 5), written into the text where it is long enough.
-void PutOdbcSeparators(HostTextForm form, bool timeColons, char* text, std::size_t size) {
+// The ODBC separators of a host timestamp (' ' at 10, ':' at 13 and 16) or of a host time (':' at
+// 2 and 5), written into the text where it is long enough: both paths give the same text.
+void PutOdbcSeparators(HostTextForm form, char* text, std::size_t size) {
   auto put = [&](std::size_t at, char c) {
     if (at < size) text[at] = c;
   };
@@ -43,7 +43,7 @@ void PutOdbcSeparators(HostTextForm form, bool timeColons, char* text, std::size
     put(10, ' ');
     put(13, ':');
     put(16, ':');
-  } else if (form == HostTextForm::kTime && timeColons) {
+  } else if (form == HostTextForm::kTime) {
     put(2, ':');
     put(5, ':');
   }
@@ -67,12 +67,13 @@ ValueStatus ReadTimestampOf(HostTextForm form, std::string_view text, TIMESTAMP_
 
 // The first read of a text that fits the buffer whole: translated straight into it, then given
 // its separators and cut after its last non-blank (the text copy's rules).
-ConversionResult CopyTextIntoBuffer(HostTextForm form, bool timeColons, std::span<const std::uint8_t> bytes,
+ConversionResult CopyTextIntoBuffer(HostTextForm form, std::span<const std::uint8_t> bytes,
                                     const TextTranslator& toAnsi, const CTarget& target) {
   char* out = static_cast<char*>(target.buffer);
   for (std::size_t done = 0; done < bytes.size(); done += 32767)
-    toAnsi(out + done, reinterpret_cast<const char*>(bytes.data()) + done, std::min<std::size_t>(32767, bytes.size() - done));
-  PutOdbcSeparators(form, timeColons, out, bytes.size());
+    toAnsi(out + done, reinterpret_cast<const char*>(bytes.data()) + done,
+           std::min<std::size_t>(32767, bytes.size() - done));
+  PutOdbcSeparators(form, out, bytes.size());
   const std::size_t n = TextForCopyOut(std::string_view(out, bytes.size())).size();
   out[n] = '\0';
   if (target.length) *target.length = static_cast<SQLLEN>(n);
@@ -81,8 +82,8 @@ ConversionResult CopyTextIntoBuffer(HostTextForm form, bool timeColons, std::spa
 
 }  // namespace
 
-ConversionResult ConvertHostText(HostTextForm form, bool timeColons, std::span<const std::uint8_t> bytes,
-                                 const TextTranslator& toAnsi, const CTarget& target) {
+ConversionResult ConvertHostText(HostTextForm form, std::span<const std::uint8_t> bytes, const TextTranslator& toAnsi,
+                                 const CTarget& target) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const bool binary = form == HostTextForm::kBinary;
   switch (target.cType) {
@@ -91,9 +92,9 @@ ConversionResult ConvertHostText(HostTextForm form, bool timeColons, std::span<c
       if (binary) return CopyOutToTarget(raw, false, target);
       if (target.offset == 0 && target.buffer && target.bufferLength > 0 &&
           bytes.size() < static_cast<std::size_t>(target.bufferLength))
-        return CopyTextIntoBuffer(form, timeColons, bytes, toAnsi, target);
+        return CopyTextIntoBuffer(form, bytes, toAnsi, target);
       CTranslatedText text(bytes, toAnsi);
-      PutOdbcSeparators(form, timeColons, text.Data(), text.View().size());
+      PutOdbcSeparators(form, text.Data(), text.View().size());
       return CopyOutToTarget(text.View(), true, target);
     }
     case SQL_C_DATE: {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/base/DefaultCType.h"
+
 namespace hostvalues {
 
 // DRDA SQL type codes of a ColumnDescription; an odd code is the nullable form of the even
@@ -55,8 +57,8 @@ constexpr bool IsText(std::uint8_t code) { return code == kChar || (code >= kGra
 // The ODBC name of an SQL type ("CHAR" ... "LONG VARCHAR"); the empty text for any other type.
 std::string_view GetSqlTypeName(SQLSMALLINT sqlType);
 
-// The C type that SQL_C_DEFAULT means for a parameter of that SQL type.
-SQLSMALLINT DefaultCTypeForSqlType(SQLSMALLINT sqlType);
+// The C type that SQL_C_DEFAULT means for a parameter of that SQL type (driver/base).
+using ::DefaultCTypeForSqlType;
 
 // The C type that SQL_C_DEFAULT means for a DRDA column (SQL type code, length, precision,
 // scale) or a transfer field (type code, length, scale); 0 when it is unresolved.

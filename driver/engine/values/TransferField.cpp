@@ -157,7 +157,7 @@ ConversionResult ConvertTransferField(const TransferFieldLayout& layout, const L
     if (target.cType == 0) return {ValueStatus::kNotConvertible, 0};
   }
   if (xfercode::IsBinary(code) || xfercode::IsText(code) || IsDateTimeCode(code))
-    return ConvertHostText(TextFormOf(code), false, value.bytes, toAnsi, target);
+    return ConvertHostText(TextFormOf(code), value.bytes, toAnsi, target);
   HostNumber number;
   if (ValueStatus s = TransferValueToNumber(code, value.bytes, layout.scale, number); s != ValueStatus::kOk)
     return {s, 0};

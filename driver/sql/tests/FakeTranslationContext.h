@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,10 @@ class CFakeTranslationContext : public CTranslationContext {
   std::map<std::string, int> cursorSections;  // upper-case cursor name -> host section
   DownloadFileFunction download = nullptr;
   bool useDefaultDownload = false;
+  // The parameter bindings by 0-based position (an empty element: not bound) and the
+  // engine's DateTimeFormats block (null: none).
+  std::vector<std::optional<CParamBindingValues>> bindings;
+  const std::uint8_t* formats = nullptr;
 
   // Statement state.
   SQLSMALLINT kind = 0;
@@ -93,9 +98,13 @@ class CFakeTranslationContext : public CTranslationContext {
     auto it = cursorSections.find(std::string(name));
     return it == cursorSections.end() ? 0 : it->second;
   }
-  std::size_t GetParameterBindingCount() const override { return 0; }
-  bool GetParameterBinding(std::size_t, CParamBindingValues&) const override { return false; }
-  const std::uint8_t* GetDateTimeFormats() const override { return nullptr; }
+  std::size_t GetParameterBindingCount() const override { return bindings.size(); }
+  bool GetParameterBinding(std::size_t index, CParamBindingValues& binding) const override {
+    if (index >= bindings.size() || !bindings[index]) return false;
+    binding = *bindings[index];
+    return true;
+  }
+  const std::uint8_t* GetDateTimeFormats() const override { return formats; }
   CKeywordMap& GetKeywordMap() override { return keywords_; }
   CDiagnosticTarget& Diagnostics() override { return posted; }
   void ExecuteOnEngine() override { executed.push_back(Output()); }

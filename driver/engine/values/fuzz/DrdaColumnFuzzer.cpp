@@ -16,9 +16,6 @@ namespace {
 
 const std::int16_t kTypes[] = {384, 385, 388, 389, 392, 393, 448, 449, 452, 453, 456, 457, 464, 465, 468, 469,
                                472, 473, 480, 481, 484, 485, 488, 489, 496, 497, 500, 501, 460, 476, 0,   -1};
-
-void Identity(char* destination, const char* source, std::size_t length) { std::memmove(destination, source, length); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t offset = in.Byte() % 8;
   const std::vector<std::uint8_t> row = in.Rest();
 
-  const TextTranslator identity = Identity;
+  const TextTranslator identity = valuesfuzz::IdentityTranslation;
   for (std::size_t k = 0; k <= columns + 1; ++k) {
     const ColumnDescription& d = descriptions[k % columns];
     LocatedValue value;

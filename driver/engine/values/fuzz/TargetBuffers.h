@@ -8,12 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 
 #include "driver/engine/values/CTarget.h"
 
 namespace valuesfuzz {
+
+// The translation of the fuzz targets: host text is copied as it is.
+inline void IdentityTranslation(char* destination, const char* source, std::size_t length) {
+  std::memmove(destination, source, length);
+}
 
 inline constexpr SQLSMALLINT kCTypes[] = {
     SQL_C_CHAR,   SQL_C_BINARY,  SQL_C_LONG,      SQL_C_SLONG,    SQL_C_ULONG, SQL_C_SHORT, SQL_C_SSHORT,

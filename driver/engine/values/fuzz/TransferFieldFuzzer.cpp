@@ -12,12 +12,6 @@
 
 using namespace hostvalues;
 
-namespace {
-
-void Identity(char* destination, const char* source, std::size_t length) { std::memmove(destination, source, length); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   valuesfuzz::FuzzInput in(data, size);
   const std::size_t fields = in.Byte() % 8 + 1;
@@ -34,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t offset = in.Byte() % 8;
   std::vector<std::uint8_t> record = in.Rest();
 
-  const TextTranslator identity = Identity;
+  const TextTranslator identity = valuesfuzz::IdentityTranslation;
   for (std::size_t k = 0; k <= fields + 1; ++k) {
     const TransferFieldLayout& layout = layouts[k % fields];
     LocatedField field;

@@ -202,7 +202,7 @@ TEST(ConvertTransferField, ToText) {
       {"HEX", xfercode::kHex, 3, 0, Hex("C1 20 20"), ValueStatus::kOk, "\xC1  "},
       {"long HEX", xfercode::kLongHex, 2, 0, Hex("01 C1"), ValueStatus::kOk, "\x01\xC1"},
       {"DATE", xfercode::kDate, 10, 0, Ebcdic("1996-07-04"), ValueStatus::kOk, "1996-07-04"},
-      {"TIME keeps its separators", xfercode::kTime, 8, 0, Ebcdic("13.45.10"), ValueStatus::kOk, "13.45.10"},
+      {"TIME with the ODBC separators", xfercode::kTime, 8, 0, Ebcdic("13.45.10"), ValueStatus::kOk, "13:45:10"},
       {"TIMESTAMP", xfercode::kTimestamp, 26, 0, Ebcdic("1996-07-04-10.11.12.123456"), ValueStatus::kOk,
        "1996-07-04 10:11:12.123456"},
       {"code 9", 9, 4, 0, Hex("00 00 00 00"), ValueStatus::kNotConvertible, ""},
