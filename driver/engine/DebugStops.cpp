@@ -25,27 +25,17 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSelectWord = "SELECT";
 constexpr std::string_view kExtractWord = "EXTRACT";
 
-// The text of the header's last line and whether the caller's text is a fixed buffer, by the
-// statement's kind and path.
-struct QueryType {
-  std::string text;
-  bool fixedBuffer = true;
-};
-
-QueryType QueryTypeOf(const CStatementView& statement, bool readOnly) {
+// The header's last line, by the statement's kind and path.
+std::string QueryTypeText(const CStatementView& statement, bool readOnly) {
   const CStatementData* data = statement.Data();
-  if (statement.Kind() != kKindQuery || data == nullptr) return {"Transfer", true};
+  if (statement.Kind() != kKindQuery || data == nullptr) return "Transfer";
   AccessPath path = AccessPath::Automatic;
   std::int32_t bufferLength = 0;
   data->GetAccessPath(path, bufferLength);
-  QueryType type;
-  if (path == AccessPath::Drda) {
-    type = {"DRDA - ", false};
-  } else {
-    type = {data->configuredAccessPath == AccessPath::Automatic ? "Automatic (Transfer) - " : "Transfer - ", true};
-  }
-  type.text += readOnly ? "Read Only" : "Read/Write";
-  return type;
+  std::string text = path == AccessPath::Drda                              ? "DRDA - "
+                     : data->configuredAccessPath == AccessPath::Automatic ? "Automatic (Transfer) - "
+                                                                           : "Transfer - ";
+  return text + (readOnly ? "Read Only" : "Read/Write");
 }
 
 }  // namespace
@@ -122,16 +112,15 @@ void CHostEngine::DebugStatement(std::string_view text, std::string_view header,
 // The editable stop's dialog; true when the user's edit replaced text.
 bool CHostEngine::EditAtDebugStop(std::string& text, std::string_view title, CStatementView& statement) {
   if (!BeginDebugStop(text) || !IsDebugVerbSelected(text)) return false;
-  const QueryType type = QueryTypeOf(statement, identity_.readOnly != 0);
   std::string header;
   header.append(kDataSourceLabel).append(identity_.dataSourceName).append(kLineEnd);
   header.append(kFunctionLabel).append(title).append(kLineEnd);
-  header.append(kQueryTypeLabel).append(type.text);
+  header.append(kQueryTypeLabel).append(QueryTypeText(statement, identity_.readOnly != 0));
   HWND parent = DebugDialogParent();
   if (parent == nullptr) return false;
   // A query's text is the translation's output, which holds an edit of any length; only a
   // catalog request comes in a fixed buffer.
-  CDebugDialog dialog(text, header, parent, true, true, statement.Kind() != kKindQuery && type.fixedBuffer);
+  CDebugDialog dialog(text, header, parent, true, true, statement.Kind() != kKindQuery);
   ShowDebugDialog(dialog, statement);
   return dialog.Modified();
 }
@@ -150,10 +139,7 @@ void CHostEngine::DebugCatalogRequest(std::string& request, std::string_view tit
   std::string edited = request;
   if (!EditAtDebugStop(edited, title, statement)) return;
   // A catalog request reads: an edit must still be a SELECT or an EXTRACT request.
-  const std::size_t start = edited.find_first_not_of(' ');
-  const std::string_view word = start == std::string::npos
-                                    ? std::string_view()
-                                    : std::string_view(edited).substr(start, edited.find(' ', start) - start);
+  const std::string_view word = debugstops::FirstWord(edited);
   if (!platform::EqualIgnoringCase(word, kSelectWord) && !platform::EqualIgnoringCase(word, kExtractWord))
     statement.Fail(strings::kStateS1000, strings::kMsgReadOnlyDriver);
   request = std::move(edited);

@@ -54,10 +54,14 @@ bool FindDebugSwitches(std::span<const std::byte> area, std::string_view dataSou
   return false;
 }
 
+std::string_view FirstWord(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find(' ', start) - start);
+}
+
 std::uint8_t DebugVerbBit(std::string_view text) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return exchange::kDebugGeneral;
-  std::string_view word = text.substr(start, text.find(' ', start) - start);
+  const std::string_view word = FirstWord(text);
   for (const auto& [verb, bit] : kVerbs)
     if (platform::EqualIgnoringCase(word, verb)) return bit;
   return exchange::kDebugGeneral;

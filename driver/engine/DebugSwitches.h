@@ -22,6 +22,9 @@ struct DebugSwitches {
 // 0, when there is no such record.
 bool FindDebugSwitches(std::span<const std::byte> area, std::string_view dataSourceName, DebugSwitches& switches);
 
+// The first word of a text: after its leading blanks, up to the next blank or its end.
+std::string_view FirstWord(std::string_view text);
+
 // The statement-mask bit of a text: its first word after leading blanks, upper-cased, is one of
 // SELECT, INSERT, UPDATE, DELETE, CREATE and DROP, or any other statement (EXTRACT, an empty
 // word, a word glued to a bracket).

@@ -121,7 +121,8 @@ class CHostEngine : public CDriverEngine {
   // The stops that the data source's debug switches (the settings program's FLG area) ask
   // for: the read-only stop that shows a statement's text before translation, and the stop
   // before a text is sent, in which the user may edit it. An edited query must still be a
-  // query: anything else is refused as the read-only driver refuses it.
+  // query: anything else is refused as the read-only driver refuses it. A catalog request's edit
+  // comes back only through DebugCatalogRequest.
   virtual void DebugStatement(std::string_view text, std::string_view header, CStatementView& statement,
                               int fixedBuffer);
   virtual void DebugQuery(std::string_view text, std::string_view title, CStatementView& statement);
