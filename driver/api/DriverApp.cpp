@@ -5,6 +5,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/Names.h"
@@ -103,11 +104,39 @@ void CDriverApp::ForgetStatement(const void* hstmt) {
 
 int CDriverApp::LockApi() {
   if (!semaphore_) return 1;
-  return semaphore_->Lock(lockWait_) ? 0 : 1;
+  // A thread that holds the lock does not take it again: its nested call fails.
+  if (lockOwner_.load() == std::this_thread::get_id()) return 1;
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  if (!processLock_.try_lock_until(deadline)) return 1;
+  lockOwner_ = std::this_thread::get_id();
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (!semaphore_->Lock(std::max(left, std::chrono::milliseconds(0)))) {
+    lockOwner_ = std::thread::id();
+    processLock_.unlock();
+    return 1;
+  }
+  crossProcessHeld_ = true;
+  return 0;
 }
 
 void CDriverApp::UnlockApi() {
-  if (semaphore_) semaphore_->Unlock();
+  if (lockOwner_.load() != std::this_thread::get_id()) return;
+  if (crossProcessHeld_ && semaphore_) semaphore_->Unlock();
+  crossProcessHeld_ = false;
+  lockOwner_ = std::thread::id();
+  processLock_.unlock();
+}
+
+void CDriverApp::PauseCrossProcessLock() {
+  if (lockOwner_.load() != std::this_thread::get_id() || !crossProcessHeld_) return;
+  semaphore_->Unlock();
+  crossProcessHeld_ = false;
+}
+
+bool CDriverApp::ResumeCrossProcessLock() {
+  if (lockOwner_.load() != std::this_thread::get_id()) return false;
+  if (!crossProcessHeld_) crossProcessHeld_ = semaphore_->Lock(lockWait_);
+  return crossProcessHeld_;
 }
 
 CHostDriverApp::CHostDriverApp() { InitInstance(); }
@@ -128,6 +157,10 @@ bool CDriverEngineServices::StartedSettingsProgram() const {
 void CDriverEngineServices::SetStartedSettingsProgram(bool started) {
   if (CHandleRegistry* registry = app_.GetRegistry()) registry->SetStartedSettingsProgram(started);
 }
+
+void CDriverEngineServices::PauseCrossProcessLock() { app_.PauseCrossProcessLock(); }
+
+bool CDriverEngineServices::ResumeCrossProcessLock() { return app_.ResumeCrossProcessLock(); }
 
 namespace {
 

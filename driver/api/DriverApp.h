@@ -5,8 +5,11 @@
 
 #include <sql.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "driver/api/HandleRegistry.h"
 #include "driver/engine/DriverEngine.h"
@@ -24,6 +27,8 @@ class CDriverEngineServices final : public CEngineServices {
   CConnectionView* FindConnectionOf(const CStatementView& statement) const override;
   bool StartedSettingsProgram() const override;
   void SetStartedSettingsProgram(bool started) override;
+  void PauseCrossProcessLock() override;
+  bool ResumeCrossProcessLock() override;
 
  private:
   CDriverApp& app_;
@@ -39,6 +44,12 @@ class CDriverApp {
   int LockApi();
   // Releases the lock taken by LockApi.
   void UnlockApi();
+  // The lock has an in-process part (threads of the process exclude each other) and the
+  // cross-process part shared with every process of the user. While the thread that holds both
+  // waits for the user of a modal dialog, it gives up the cross-process part and takes it again
+  // afterwards (false when that fails within the wait; the call must not go on then).
+  void PauseCrossProcessLock();
+  bool ResumeCrossProcessLock();
 
   CHandleRegistry* GetRegistry() const { return registry_.get(); }
   CDriverEngine* GetEngine() const { return engine_.get(); }
@@ -77,6 +88,9 @@ class CDriverApp {
 
  private:
   std::unique_ptr<platform::CInterProcessLock> semaphore_;
+  std::timed_mutex processLock_;
+  std::atomic<std::thread::id> lockOwner_{};  // the thread that holds processLock_
+  bool crossProcessHeld_ = false;             // the holder holds semaphore_ too
   std::chrono::milliseconds lockWait_{30000};
   std::unique_ptr<CDriverEngine> engine_;  // the engine's one owner
   std::unique_ptr<CHandleRegistry> registry_;

@@ -1,6 +1,8 @@
 // Exports that prepare and execute a statement, exchange its data at execution and answer the
 // queries on a prepared statement.
 #include "common/TraceLibrary.h"
+#include "driver/api/AsyncExecution.h"
+#include "driver/api/DriverApp.h"
 #include "driver/api/ExportSupport.h"
 
 DV_EXPORT_C SQLRETURN SQL_API SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
@@ -20,7 +22,14 @@ DV_EXPORT_C SQLRETURN SQL_API SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, S
           .scope = TraceScope::Statement,
           .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
       },
-      hstmt, [&](CStatement& statement) { return statement.ExecDirect(szSqlStr, cbSqlStr); });
+      hstmt, [&](CStatement& statement) {
+        return RunExecution(TheApp(), statement, SQL_API_SQLEXECDIRECT,
+                            {
+                                .whole = [&] { return statement.ExecDirect(szSqlStr, cbSqlStr); },
+                                .checks = [&] { statement.CheckExecDirect(szSqlStr, cbSqlStr); },
+                                .work = [&] { return statement.RunExecDirect(); },
+                            });
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
@@ -29,7 +38,14 @@ DV_EXPORT_C SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
           .functionId = SQL_API_SQLEXECUTE,
           .scope = TraceScope::Statement,
       },
-      hstmt, [&](CStatement& statement) { return statement.Execute(); });
+      hstmt, [&](CStatement& statement) {
+        return RunExecution(TheApp(), statement, SQL_API_SQLEXECUTE,
+                            {
+                                .whole = [&] { return statement.Execute(); },
+                                .checks = [&] { statement.CheckExecute(); },
+                                .work = [&] { return statement.RunExecute(); },
+                            });
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue) {

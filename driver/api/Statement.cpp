@@ -11,6 +11,7 @@
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
 #include "driver/engine/values/HostTypes.h"
+#include "driver/sql/EditedText.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "platform/AsciiText.h"
@@ -397,4 +398,13 @@ void CStatement::ReplayTranslation() {
 std::string_view CStatement::TranslatedText() const {
   if (!translation_) return {};
   return {translation_->GetOutputText(), translation_->GetOutputLength()};
+}
+
+std::int16_t CStatement::KindOfEditedText(std::string_view text) {
+  CStatementTranslationContext context(*this);
+  return ::KindOfEditedText(context, text);
+}
+
+void CStatement::ReplaceTranslatedText(std::string_view text) {
+  if (translation_) translation_->SetOutputText(text);
 }

@@ -112,6 +112,10 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   bool HasTranslationProgram() const override { return translation_ != nullptr; }
   // The output of the program's latest replay; empty once it was freed.
   std::string_view TranslatedText() const override;
+  // A debug stop's edit: its kind as a statement of its own, and its taking the place of the
+  // latest replay's output.
+  std::int16_t KindOfEditedText(std::string_view text) override;
+  void ReplaceTranslatedText(std::string_view text) override;
   // The translation program of the statement's current text, replaced at every translation.
   std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() { return translation_; }
   // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.

@@ -16,6 +16,13 @@ class CEngineServices {
   virtual bool StartedSettingsProgram() const = 0;
   virtual void SetStartedSettingsProgram(bool started) = 0;
 
+  // While a modal dialog of the engine waits for its user, other processes need not wait for
+  // it: the cross-process part of the API lock is given up and taken again afterwards, the
+  // in-process part stays held. Resume answers false when the lock could not be taken again
+  // within the API lock's wait.
+  virtual void PauseCrossProcessLock() = 0;
+  virtual bool ResumeCrossProcessLock() = 0;
+
  protected:
   ~CEngineServices() = default;
 };

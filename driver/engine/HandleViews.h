@@ -70,6 +70,11 @@ class CStatementView : public CDiagnosticTarget {
   // Replays the translation program for the statement's access path as it now is: the
   // translated text becomes that path's text (its markers stay markers).
   virtual void ReplayTranslation() = 0;
+  // A text the user edited at a debug stop: the kind it is as a statement of its own (translated
+  // like the application's text; a text that does not translate is posted and thrown), and its
+  // taking the place of the latest replay's output.
+  virtual std::int16_t KindOfEditedText(std::string_view text) = 0;
+  virtual void ReplaceTranslatedText(std::string_view text) = 0;
 
   // Bindings (1-based numbers; null when not bound) and the options the host paths read.
   virtual const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const = 0;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@
 #include "driver/engine/HostLibraries.h"
 #include "driver/engine/values/ColumnAttributes.h"
 #include "driver/engine/values/DrdaColumn.h"
+#include "platform/SharedMapping.h"
 #include "platform/WinTypes.h"
 #include "ui/WinUser.h"
 
@@ -36,6 +38,8 @@ struct CEngineIdentity {
   HWND applicationWindow = nullptr;
   std::int32_t readOnly = 0;
 };
+
+class CDebugDialog;
 
 class CHostEngine : public CDriverEngine {
  public:
@@ -116,11 +120,30 @@ class CHostEngine : public CDriverEngine {
 
   // ---- Debug stops (DebugStops.cpp) -----------------------------------------------------------
 
-  // The read-only stop that shows a statement's text before translation, and the stop before a
-  // text is sent, in which the user may edit it. Neither stops yet.
+  // The stops that the data source's debug switches (the settings program's FLG area) ask
+  // for: the read-only stop that shows a statement's text before translation, and the stop
+  // before a text is sent, in which the user may edit it. An edited query must still be a
+  // query: anything else is refused as the read-only driver refuses it. A catalog request's edit
+  // comes back only through DebugCatalogRequest.
   virtual void DebugStatement(std::string_view text, std::string_view header, CStatementView& statement,
                               int fixedBuffer);
   virtual void DebugQuery(std::string_view text, std::string_view title, CStatementView& statement);
+  // The stop before a catalog request is sent: an edit replaces the request (at most 4094
+  // characters, as the request buffer of the catalog operations holds) and must still be a
+  // SELECT or an EXTRACT request.
+  void DebugCatalogRequest(std::string& request, std::string_view title, CStatementView& statement);
+  // Whether the engine's data source stops at text (the switches are read afresh).
+  bool IsDebugVerbSelected(std::string_view text);
+  // The debug switches (statement mask, flags) of the named data source's record; false, and
+  // both 0, when the area or the record is missing.
+  bool FindDebugSwitches(std::string_view dataSourceName, std::uint8_t (&switches)[2]) const;
+  // The area is looked for once, at the first stop attempt of the engine; one whose settings
+  // program has ended since counts as missing.
+  void MapDebugArea();
+  void UnmapDebugArea();
+  // The switches last read.
+  std::uint8_t DebugStatementMask() const { return debugSwitches_[0]; }
+  std::uint8_t DebugFlags() const { return debugSwitches_[1]; }
 
   // ---- Connecting (Connecting.cpp) ----------------------------------------------------------
 
@@ -278,10 +301,21 @@ class CHostEngine : public CDriverEngine {
   static void FreeResultList(CStatementData& data);
 
  private:
+  // The debug stops' common start, the parent of their dialog and the dialog shown.
+  bool BeginDebugStop(std::string_view text);
+  bool EditAtDebugStop(std::string& text, std::string_view title, CStatementView& statement);
+  HWND DebugDialogParent() const;
+  void ShowDebugDialog(CDebugDialog& dialog, CStatementView& statement);
+
   CEngineServices& services_;
   CHostLibraries libraries_;
   CEngineIdentity identity_;
   HCURSOR waitCursor_ = nullptr;
   HCURSOR recordedWaitCursor_ = nullptr;
   std::array<std::uint8_t, 14> sessionOptions_{1, '1', 1, 0, 1, '1', 1, '4', 1, '1', 1, '0', 1, '0'};
+  // Debug stops: the read-only view of the FLG area, whether it is still to be looked for, and
+  // the switches last read.
+  std::unique_ptr<platform::CSharedMapping> debugArea_;
+  bool mapDebugAreaOnFirstUse_ = true;
+  std::uint8_t debugSwitches_[2] = {0, 0};
 };

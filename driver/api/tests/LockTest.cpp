@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "common/Names.h"
+#include "driver/api/DriverApp.h"
 #include "platform/InterProcessLock.h"
 #include "tests/support/DriverLibrary.h"
 
@@ -139,6 +141,42 @@ TEST_F(LockTest, EveryEarlyReturnReleasesTheLock) {
   }
   d.SQLFreeConnect(hdbc);
   d.SQLFreeEnv(henv);
+}
+
+}  // namespace
+
+namespace {
+
+// A modal dialog of a call gives up the cross-process part of the lock while it waits: another
+// process gets the lock, another thread of this process still does not; a holder that keeps the
+// lock when the dialog closes makes the call fail rather than go on unlocked.
+TEST(LockPauseTest, WhileADialogWaitsOtherProcessesGetTheLockButOtherThreadsDoNot) {
+  // An application object of the test's own, made after the test's private directories are set.
+  CHostDriverApp app;
+  ASSERT_TRUE(app.IsReady());
+  ASSERT_EQ(app.LockApi(), 0);
+  EXPECT_FALSE(OtherProcessGetsTheLockAtOnce());
+  app.PauseCrossProcessLock();
+  EXPECT_TRUE(OtherProcessGetsTheLockAtOnce());
+  int other = 0;
+  std::thread([&] {
+    other = app.LockApi();
+    if (other == 0) app.UnlockApi();
+  }).join();
+  EXPECT_NE(other, 0);
+  {
+    CLockHolder holder;
+    EXPECT_FALSE(app.ResumeCrossProcessLock());
+    holder.Release();
+  }
+  EXPECT_TRUE(app.ResumeCrossProcessLock());
+  EXPECT_FALSE(OtherProcessGetsTheLockAtOnce());
+  app.UnlockApi();
+  EXPECT_TRUE(OtherProcessGetsTheLockAtOnce());
+  // A thread that holds the lock does not take it again.
+  ASSERT_EQ(app.LockApi(), 0);
+  EXPECT_NE(app.LockApi(), 0);
+  app.UnlockApi();
 }
 
 }  // namespace

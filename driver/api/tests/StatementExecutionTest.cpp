@@ -4,6 +4,7 @@
 // statement, and what a failed text leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,6 +322,101 @@ TEST_F(ExecutionTest, AsynchronousHalvesSplitTheChecksFromTheWork) {
   EXPECT_TRUE(Engine().calls.empty());
   EXPECT_EQ(s.RunExecute(), SQL_SUCCESS);
   EXPECT_EQ(Engine().Operations(), std::vector<std::string>{"DescribeTransferQuery(1)"});
+}
+
+// ---- The asynchronous-call slot ------------------------------------------------------------
+
+class AsyncExecutionTest : public ExecutionTest {
+ protected:
+  void SetUp() override {
+    ExecutionTest::SetUp();
+    ASSERT_EQ(SQLSetStmtOption(hstmt_, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    // A slot left taken would refuse the next test's first start.
+    EXPECT_EQ(TheApp().PendingAsyncStatement(), nullptr);
+    ExecutionTest::TearDown();
+  }
+  SQLHSTMT AsyncStatement() {
+    SQLHSTMT h = NewStatement();
+    EXPECT_EQ(SQLSetStmtOption(h, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
+    return h;
+  }
+};
+
+TEST_F(AsyncExecutionTest, TheFirstCallOnlyChecksAndTheNextOneWithTheSameFunctionRuns) {
+  char value[] = "000001";
+  SQLLEN indicator = SQL_NTS;
+  ASSERT_EQ(SQLBindParameter(hstmt_, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 6, 0, value, 7, &indicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(SQLPrepare(hstmt_, Sql(kDrdaQuery), SQL_NTS), SQL_SUCCESS) << Diag();
+  Engine().Forget();
+  EXPECT_EQ(SQLExecute(hstmt_), SQL_STILL_EXECUTING);
+  EXPECT_EQ(Diag(), "");
+  EXPECT_EQ(Sends(), 0);
+  EXPECT_EQ(TheApp().PendingAsyncStatement(), hstmt_);
+  EXPECT_EQ(SQLExecute(hstmt_), SQL_SUCCESS) << Diag();
+  EXPECT_EQ(Engine().Operations(), std::vector<std::string>{"OpenCursorDrda"});
+  EXPECT_TRUE(S().IsCursorOpen());
+  ASSERT_EQ(SQLFreeStmt(hstmt_, SQL_CLOSE), SQL_SUCCESS);
+
+  // SQLExecDirect: the text is taken when the call starts; the completing call runs that text,
+  // whatever its own arguments point at by then.
+  char text[64];
+  std::snprintf(text, sizeof text, "%s", kTransferQuery);
+  Engine().Forget();
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(text), SQL_NTS), SQL_STILL_EXECUTING);
+  std::snprintf(text, sizeof text, "DELETE FROM QIWS.QCUSTCDT");
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(text), SQL_NTS), SQL_SUCCESS) << Diag();
+  ASSERT_EQ(Engine().Count("DescribeTransferQuery"), 1);
+  EXPECT_EQ(Engine().calls.back().text, " SELECT CUSNUM FROM QIWS/QCUSTCDT");
+}
+
+TEST_F(AsyncExecutionTest, AStartWhoseChecksFailLeavesTheSlotFree) {
+  ASSERT_EQ(SQLPrepare(hstmt_, Sql(kDrdaQuery2), SQL_NTS), SQL_SUCCESS) << Diag();
+  EXPECT_EQ(SQLExecute(hstmt_), SQL_ERROR);
+  EXPECT_EQ(Diag(), "07001|0|[Dorvane][DV/DVODBC] Wrong number of parameters");
+  EXPECT_EQ(TheApp().PendingAsyncStatement(), nullptr);
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(kTransferQuery), SQL_NTS), SQL_STILL_EXECUTING);
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(kTransferQuery), SQL_NTS), SQL_SUCCESS) << Diag();
+  // A completing call that fails frees the slot as well.
+  ASSERT_EQ(SQLFreeStmt(hstmt_, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql("DELETE FROM QIWS.QCUSTCDT"), SQL_NTS), SQL_STILL_EXECUTING);
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql("DELETE FROM QIWS.QCUSTCDT"), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(Diag(), kReadOnly);
+  EXPECT_EQ(TheApp().PendingAsyncStatement(), nullptr);
+}
+
+TEST_F(AsyncExecutionTest, WhileOneIsPendingAnotherStartIsRefusedAndSynchronousCallsRun) {
+  SQLHSTMT other = AsyncStatement();
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(kTransferQuery), SQL_NTS), SQL_STILL_EXECUTING);
+  Engine().Forget();
+  EXPECT_EQ(SQLExecDirect(other, Sql(kTransferQuery), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(StmtDiagnostic(other), kSequence);
+  EXPECT_EQ(Stmt(other).GetState(), CStatement::kAllocated);
+  // Another function of the pending statement is refused too.
+  EXPECT_EQ(SQLExecute(hstmt_), SQL_ERROR);
+  EXPECT_EQ(Diag(), kSequence);
+  // A synchronous statement runs between the halves and leaves the slot alone.
+  ASSERT_EQ(SQLSetStmtOption(other, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF), SQL_SUCCESS);
+  EXPECT_EQ(SQLExecDirect(other, Sql(kTransferQuery), SQL_NTS), SQL_SUCCESS) << StmtDiagnostic(other);
+  EXPECT_EQ(Sends(), 1);
+  // SQLCancel closes the cursor and leaves the pending execution, which completes.
+  EXPECT_EQ(SQLCancel(hstmt_), SQL_SUCCESS);
+  EXPECT_EQ(TheApp().PendingAsyncStatement(), hstmt_);
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(kTransferQuery), SQL_NTS), SQL_SUCCESS) << Diag();
+  EXPECT_EQ(Sends(), 2);
+}
+
+TEST_F(AsyncExecutionTest, AStatementThatGoesFreesTheSlot) {
+  EXPECT_EQ(SQLExecDirect(hstmt_, Sql(kTransferQuery), SQL_NTS), SQL_STILL_EXECUTING);
+  ASSERT_EQ(SQLFreeStmt(hstmt_, SQL_DROP), SQL_SUCCESS);
+  hstmt_ = nullptr;
+  SQLHSTMT next = AsyncStatement();
+  EXPECT_EQ(SQLExecDirect(next, Sql(kTransferQuery), SQL_NTS), SQL_STILL_EXECUTING);
+  // A disconnect destroys the statements, and the pending one with them.
+  ASSERT_EQ(SQLDisconnect(hdbc_), SQL_SUCCESS);
+  EXPECT_EQ(TheApp().PendingAsyncStatement(), nullptr);
 }
 
 TEST_F(ExecutionTest, QueriesOnThePreparedStatement) {

@@ -107,6 +107,12 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
     ++replays;
     translatedText = replayedText;
   }
+  // An edited text is of the kind the test gives it; the edit replaces the translated text.
+  std::int16_t KindOfEditedText(std::string_view edited) override {
+    editsClassified.emplace_back(edited);
+    return editedKind;
+  }
+  void ReplaceTranslatedText(std::string_view edited) override { translatedText = edited; }
   const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override {
     return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
   }
@@ -140,6 +146,8 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   int replays = 0;
   std::int16_t kind = 0;
   std::int16_t markers = 0;
+  std::int16_t editedKind = 1;
+  std::vector<std::string> editsClassified;
   std::size_t boundParameters = 0;                       // the slots, when no bindings are given
   std::vector<std::unique_ptr<CParamBinding>> params;    // element ipar-1; gaps are null
   std::vector<std::unique_ptr<CColumnBinding>> columns;  // element icol-1; gaps are null
@@ -167,9 +175,17 @@ class CFakeServices final : public CEngineServices {
   }
   bool StartedSettingsProgram() const override { return startedSettingsProgram; }
   void SetStartedSettingsProgram(bool started) override { startedSettingsProgram = started; }
+  void PauseCrossProcessLock() override { ++lockPauses; }
+  bool ResumeCrossProcessLock() override {
+    ++lockResumes;
+    return resumeSucceeds;
+  }
 
   bool registryKnowsStatements = true;
   bool startedSettingsProgram = false;
+  int lockPauses = 0;
+  int lockResumes = 0;
+  bool resumeSucceeds = true;
 };
 
 }  // namespace enginetest
