@@ -119,7 +119,14 @@ void CHostEngine::CloseCursor(CStatementView& statement) {
   if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&
       path == AccessPath::Drda)
     CloseCursorDrda(statement, 0);
-  if (data->transferRequest != -1) ThrowHostLibraryUnavailable(statement);
+  if (data->transferRequest != -1) {
+    // The field list of a catalog result (SQLColumns, SQLColumnPrivileges) is a catalog request.
+    const std::int16_t kind = statement.Kind();
+    if (kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo)
+      FinishTransferRequest(data->Connection(), data->transferRequest);
+    else
+      CloseTransferRequest(statement);
+  }
 }
 
 void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }

@@ -281,8 +281,14 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
   s.Data()->automaticChoice = AccessPath::Transfer;
   failsUnavailable([&] { engine_.Prepare(s); });
   failsUnavailable([&] { engine_.Execute(s); });
-  failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });
-  failsUnavailable([&] { engine_.GetTypeInfo(s, SQL_ALL_TYPES); });
+  // A catalog listing without the transfer library fails as the library's request does; the
+  // type information needs no host.
+  s.ClearError();
+  EXPECT_THROW(engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), CODBCException);
+  EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][Carrex/400]");
+  s.ClearError();
+  EXPECT_NO_THROW(engine_.GetTypeInfo(s, SQL_ALL_TYPES));
+  EXPECT_EQ(s.Diagnostic(), "");
   // Nothing open on the host: closing has nothing to do; an open request needs the host.
   s.ClearError();
   EXPECT_NO_THROW(engine_.CloseCursor(s));

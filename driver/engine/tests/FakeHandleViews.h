@@ -158,11 +158,13 @@ class CFakeServices final : public CEngineServices {
   CConnectionView* FindConnectionOf(const CStatementView& statement) const override {
     return registryKnowsStatements ? &statement.Connection() : nullptr;
   }
+  CEnvironmentData* ProcessEnvironmentData() const override { return environmentData; }
   bool StartedSettingsProgram() const override { return startedSettingsProgram; }
   void SetStartedSettingsProgram(bool started) override { startedSettingsProgram = started; }
 
   bool registryKnowsStatements = true;
   bool startedSettingsProgram = false;
+  CEnvironmentData* environmentData = nullptr;
 };
 
 }  // namespace enginetest
