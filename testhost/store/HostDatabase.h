@@ -1,7 +1,9 @@
 // The host's storage: one SQLite database (a file, or in memory) holding the schema records of
-// HostSchema.h and one SQLite table per host file, named "LIBRARY/FILE". Character columns
-// keep UTF-8 text without trailing blanks and compare as the host does (blank-padded);
-// decimals keep their numeric value; dates and times keep the host's ISO texts.
+// HostSchema.h and one SQLite table per physical file, named "LIBRARY/FILE" (a logical file is a
+// view of the same name over its physical file). Character columns keep UTF-8 text without
+// trailing blanks and compare as the host does (blank-padded); decimals keep their numeric
+// value; dates and times keep the host's ISO texts. The host's catalog files (CatalogFiles.h)
+// are tables of the same kind, generated from the schema.
 //
 // Not thread-safe by itself: every user holds Mutex() while it touches the database.
 #pragma once
@@ -51,14 +53,20 @@ class CHostDatabase {
   // (-601 an object that exists, -204 a missing library) and std::invalid_argument on a bad
   // definition.
   void CreateLibrary(const HostLibrary& library);
+  // A physical file, or a logical file (basedOn set) over a physical file of its library: its
+  // columns are those of the physical file (all of them when none are given), its key its own.
   void CreateFile(const HostFile& file);
-  void SetAuthority(const HostAuthority& authority);   // replaces the user's authority
-  void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object,
-                       const std::string& user);
+  void SetAuthority(const HostAuthority& authority);  // replaces the user's authority
+  void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object, const std::string& user);
   const HostLibrary* FindLibrary(std::string_view name) const;
+  // A file of a library, or one of the host's catalog files.
   const HostFile* FindFile(std::string_view library, std::string_view name) const;
   std::vector<HostLibrary> Libraries() const;
+  // The physical and logical files of a library (not its catalog files).
   std::vector<const HostFile*> Files(std::string_view library) const;
+  // The catalog files: QSYS's and every library's, brought up to date after each change of a
+  // library's files (CatalogFiles.cpp). Every user may read them.
+  std::vector<const HostFile*> CatalogFiles() const;
   std::vector<HostAuthority> Authorities() const;
   // The authority a user has: the owner has all; else the user's own grant, else *PUBLIC's.
   Authority EffectiveAuthority(ObjectType type, std::string_view library, std::string_view object,
@@ -72,7 +80,7 @@ class CHostDatabase {
 
   // Packages.
   const HostPackage* FindPackage(std::string_view collection, std::string_view name) const;
-  void StorePackage(const HostPackage& package);  // replaces a package of the same name
+  void StorePackage(const HostPackage& package);                         // replaces a package of the same name
   bool DropPackage(std::string_view collection, std::string_view name);  // false when there is none
   std::vector<HostPackage> Packages() const;
 
@@ -82,16 +90,24 @@ class CHostDatabase {
  private:
   void CreateCatalogTables();
   void LoadCatalog();
-  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value,
-                 const HostFile& file);
+  void CreateLogicalFile(HostFile file);
+  // The rows of host_file, host_column and host_key for a file.
+  void StoreFileRecords(const HostFile& file);
+  // The catalog files (CatalogFiles.cpp): their storage and definitions, and their rows for a
+  // library's files (all libraries' at start).
+  void CreateCatalogFile(const HostFile& file);
+  void RefreshCatalogFiles(const std::string& library);
+  void RefreshAllCatalogFiles();
+  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value, const HostFile& file);
   std::string Key(std::string_view a, std::string_view b) const;
 
   std::recursive_mutex mutex_;
   std::shared_ptr<const CHostCodePage> codePage_;
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::map<std::string, HostLibrary> libraries_;
-  std::map<std::string, HostFile> files_;             // key library + '/' + file
-  std::map<std::string, HostPackage> packages_;       // key collection + '/' + name
+  std::map<std::string, HostFile> files_;         // key library + '/' + file
+  std::map<std::string, HostFile> catalogFiles_;  // key library + '/' + file
+  std::map<std::string, HostPackage> packages_;   // key collection + '/' + name
   std::vector<HostAuthority> authorities_;
 };
 

@@ -482,12 +482,20 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
   };
   const Bytes allTypes = table("ALLTYPES", "One column of every host type");
   const Bytes customers = table("QCUSTCDT", "Customer status and credit");
+  const Bytes orders = table("CUSTORD", "Orders by customer");
+  const Bytes ordersByDate = table("CUSTORDDAT", "Orders by date, latest first");
+  const Bytes ordersByNumber = table("CUSTORDNUM", "Orders by order number");
+  const std::vector<Bytes> all = {allTypes, orders, ordersByDate, ordersByNumber, customers};
   struct Case {
     const char* text;
     std::vector<Bytes> records;
-  } lists[] = {{"EXTRACT TABLES QIWS/", {allTypes, customers}}, {"EXTRACT TABLES QIWS/*ALL", {allTypes, customers}},
-               {"EXTRACT TABLES QIWS/QC*", {customers}},        {"EXTRACT TABLES QIWS/QCUSTCDT", {customers}},
-               {"EXTRACT TABLES QCUSTCDT", {customers}},        {"EXTRACT TABLES QIWS/NOSUCH", {}},
+  } lists[] = {{"EXTRACT TABLES QIWS/", all},
+               {"EXTRACT TABLES QIWS/*ALL", all},
+               {"EXTRACT TABLES QIWS/CUSTORD*", {orders, ordersByDate, ordersByNumber}},
+               {"EXTRACT TABLES QIWS/QC*", {customers}},
+               {"EXTRACT TABLES QIWS/QCUSTCDT", {customers}},
+               {"EXTRACT TABLES QCUSTCDT", {customers}},
+               {"EXTRACT TABLES QIWS/NOSUCH", {}},
                {"EXTRACT TABLES qiws/a*", {allTypes}}};
   for (const Case& c : lists) {
     Answer a = Run(c.text);
@@ -510,9 +518,15 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
     return b;
   };
   Answer owner = Run("EXTRACT TABLES(AUT) QIWS/");
-  EXPECT_EQ(owner.records, (std::vector<Bytes>{withAuthority(allTypes, "Y YYYY"), withAuthority(customers, "Y YYYY")}));
+  std::vector<Bytes> ownersRecords;
+  for (const Bytes& b : all) ownersRecords.push_back(withAuthority(b, "Y YYYY"));
+  EXPECT_EQ(owner.records, ownersRecords);
+  // OTHER reads the order file by a grant of its own, which lets it update too.
   Answer other = Run("EXTRACT TABLES(AUT) ", RequestArgs::As("OTHER", "OTHERPWD"));
-  EXPECT_EQ(other.records, (std::vector<Bytes>{withAuthority(allTypes, "N YNNN"), withAuthority(customers, "N YNNN")}));
+  EXPECT_EQ(other.records,
+            (std::vector<Bytes>{withAuthority(allTypes, "N YNNN"), withAuthority(orders, "N YNYN"),
+                                withAuthority(ordersByDate, "N YNNN"), withAuthority(ordersByNumber, "N YNNN"),
+                                withAuthority(customers, "N YNNN")}));
   EXPECT_EQ(other.lengths.at(0), (std::array<std::uint16_t, 3>{21, 82, 82}));
 
   // Fields: name, type, length, digits, decimal positions, text, nullability.
@@ -548,7 +562,8 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
     std::lock_guard lock(Host().Database().Mutex());
     Host().Database().RemoveAuthority(testhost::ObjectType::File, "QIWS", "QCUSTCDT", testhost::kPublicUser);
   }
-  EXPECT_EQ(Run("EXTRACT TABLES QIWS/", RequestArgs::As("OTHER", "OTHERPWD")).records, (std::vector<Bytes>{allTypes}));
+  EXPECT_EQ(Run("EXTRACT TABLES QIWS/", RequestArgs::As("OTHER", "OTHERPWD")).records,
+            (std::vector<Bytes>{allTypes, orders, ordersByDate, ordersByNumber}));
   Answer refused = Run("EXTRACT COLUMNS QIWS/QCUSTCDT", RequestArgs::As("OTHER", "OTHERPWD"));
   EXPECT_EQ(refused.result, 5);
   EXPECT_EQ(refused.message, "WS1013 - Not authorized to object QCUSTCDT in QIWS.");
