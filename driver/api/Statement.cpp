@@ -10,6 +10,7 @@
 #include "driver/api/StatementTranslation.h"
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
+#include "driver/engine/values/HostTypes.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "platform/AsciiText.h"
@@ -304,7 +305,7 @@ void CStatement::BindParameter(SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMA
   if (rgbValue == nullptr && pcbValue == nullptr) Fail(strings::kStateS1009, strings::kMsgInvalidArgumentValue);
   if (ipar == 0 || ipar > kMaxParameterNumber) Fail(strings::kStateS1093, strings::kMsgInvalidParameterNumber);
   if (ibScale < 0) Fail(strings::kStateS1094, strings::kMsgInvalidScale);
-  if (fCType == SQL_C_DEFAULT) fCType = DefaultCTypeForSqlType(fSqlType);
+  if (fCType == SQL_C_DEFAULT) fCType = hostvalues::DefaultCTypeForSqlType(fSqlType);
   CParamBindingValues values{fParamType, fCType, fSqlType, cbColDef, ibScale, rgbValue, cbValueMax, pcbValue};
   std::size_t index = ipar - 1u;
   if (params_.size() <= index) params_.resize(index + 1);

@@ -48,7 +48,7 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   static constexpr SQLULEN kMaxParamSets = 32767;
 
   SQLULEN AsyncEnable() const { return asyncEnable_; }
-  SQLULEN BindType() const { return bindType_; }
+  SQLULEN BindType() const override { return bindType_; }
   SQLULEN MaxRows() const override { return maxRows_; }
   SQLULEN CursorType() const { return cursorType_; }
   SQLULEN Concurrency() const { return concurrency_; }
@@ -78,6 +78,20 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override;
   std::size_t ColumnBindingSlots() const override { return columns_.size(); }
   std::size_t ParamBindingSlots() const override { return params_.size(); }
+
+  // Results (StatementResults.cpp): the statement side of SQLNumResultCols, SQLDescribeCol,
+  // SQLColAttributes, SQLFetch (with the transfer into the bound columns), SQLGetData, and the
+  // checks of SQLExtendedFetch and SQLSetPos before the engine's scrolling. Failures are posted
+  // and thrown; a warning comes back as SQL_SUCCESS_WITH_INFO with its diagnostic posted.
+  void NumResultCols(SQLSMALLINT* pccol);
+  SQLRETURN DescribeCol(SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName,
+                        SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributes(SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax,
+                          SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+  SQLRETURN Fetch();
+  SQLRETURN GetData(SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
+  SQLRETURN ExtendedFetch(SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus);
+  SQLRETURN SetPos(SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock);
 
   // Closing: the engine closes the host cursor, then the statement forgets its result.
   void CloseCursor();
@@ -139,10 +153,10 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void SetCursorOpen(bool open) override { cursorOpen_ = open ? 1 : 0; }
   SQLLEN RowCount() const override { return rowCount_; }
   void SetRowCount(SQLLEN count) override { rowCount_ = count; }
-  std::int32_t FetchedRows() const { return fetchedRows_; }
-  void SetFetchedRows(std::int32_t rows) { fetchedRows_ = rows; }
-  std::int32_t CurrentRow() const { return currentRow_; }
-  void SetCurrentRow(std::int32_t row) { currentRow_ = row; }
+  std::int32_t FetchedRows() const override { return fetchedRows_; }
+  void SetFetchedRows(std::int32_t rows) override { fetchedRows_ = rows; }
+  std::int32_t CurrentRow() const override { return currentRow_; }
+  void SetCurrentRow(std::int32_t row) override { currentRow_ = row; }
   std::int32_t CurrentDataAtExecParameter() const { return currentDataAtExecParameter_; }
   void SetCurrentDataAtExecParameter(std::int32_t index) { currentDataAtExecParameter_ = index; }
   std::int32_t RowsetFirstRow() const { return rowsetFirstRow_; }

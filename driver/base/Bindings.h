@@ -95,6 +95,3 @@ class CParamBinding {
   SQLLEN heldLength_ = 0;
   bool received_ = false;
 };
-
-// The C type a parameter or column of an SQL type takes when the application asks for SQL_C_DEFAULT.
-SQLSMALLINT DefaultCTypeForSqlType(SQLSMALLINT sqlType);

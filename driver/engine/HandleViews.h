@@ -77,6 +77,8 @@ class CStatementView : public CDiagnosticTarget {
   virtual SQLULEN* ParamSetIndex() const = 0;
   virtual SQLULEN MaxRows() const = 0;
   virtual SQLULEN RowsetSize() const = 0;
+  // SQL_BIND_TYPE: 0 column-wise, else the size of one row of the bound structures.
+  virtual SQLULEN BindType() const = 0;
 
   // The result as the engine describes it.
   virtual std::int16_t ResultColumnCount() const = 0;
@@ -87,6 +89,12 @@ class CStatementView : public CDiagnosticTarget {
   virtual void SetRowCount(SQLLEN count) = 0;
   virtual std::int16_t GetState() const = 0;
   virtual void SetState(std::int16_t state) = 0;
+  // The rows fetched from the result so far (-1 once its end was reached) and the number of the
+  // row the application may read (0: none).
+  virtual std::int32_t FetchedRows() const = 0;
+  virtual void SetFetchedRows(std::int32_t rows) = 0;
+  virtual std::int32_t CurrentRow() const = 0;
+  virtual void SetCurrentRow(std::int32_t row) = 0;
 
  protected:
   ~CStatementView() = default;

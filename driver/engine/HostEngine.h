@@ -21,6 +21,8 @@
 #include "driver/engine/DriverEngine.h"
 #include "driver/engine/EngineServices.h"
 #include "driver/engine/HostLibraries.h"
+#include "driver/engine/values/ColumnAttributes.h"
+#include "driver/engine/values/DrdaColumn.h"
 #include "platform/WinTypes.h"
 #include "ui/WinUser.h"
 
@@ -89,6 +91,9 @@ class CHostEngine : public CDriverEngine {
   // One column of the current query row converted to a C type (called by GetData).
   virtual SQLRETURN GetColumnData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                                   SQLLEN cbValueMax, SQLLEN* pcbValue);
+  // The SQL type of a catalog record's type name: record form 4 holds the 8-character SQL
+  // type name, the other forms the 5-character field type; length is the record's field length.
+  static SQLSMALLINT TransferTypeToSqlType(int recordForm, std::string_view typeName, int length);
   SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
   void ReloadDebugVariables() override;
 
@@ -142,12 +147,37 @@ class CHostEngine : public CDriverEngine {
 
   // ---- The DRDA statement path (drda/) --------------------------------------------------------
 
-  // Prepares the statement's translated text and describes its columns (SQLPrepare); opens its
-  // cursor, preparing first when it has no section (each execution); closes the cursor of its
-  // section, release 1 also forgetting the section.
+  // Prepares the statement's translated text (leading blanks skipped) on a new section and
+  // describes its columns.
   virtual void PrepareSelectDrda(CStatementView& statement);
+  // Prepares when the statement has no section, closes a cursor still open on it, opens the
+  // cursor (with the parameter values when the text has markers) and describes the columns.
   virtual void OpenCursorDrda(CStatementView& statement);
+  // Closes the cursor of the statement's section; a non-zero release gives the section back.
   virtual void CloseCursorDrda(CStatementView& statement, int release);
+  // The statement data's parameter block from the statement's bindings, one entry per marker;
+  // a value that cannot be sent is posted on the statement and thrown.
+  void BuildParameterEntries(CStatementView& statement);
+  // The next row of the statement's cursor becomes its current DRDA row.
+  void FetchDrda(CStatementView& statement);
+  // Posts the diagnostic of a DRDA return code on the statement and throws: 511 (end of data)
+  // as SQL_NO_DATA_FOUND without a diagnostic, 1 as 01000 with SQL_SUCCESS_WITH_INFO, any other
+  // as S1000 with the code as native error.
+  [[noreturn]] void ThrowDrdaError(std::int32_t code, CStatementView& statement);
+  // Column icol of the current DRDA row, checked against the row; kInvalidHostData when the
+  // statement has no current row or no description of the column.
+  hostvalues::ValueStatus LocateDrdaColumn(const CStatementData& data, SQLUSMALLINT icol,
+                                           const ColumnDescription*& description,
+                                           hostvalues::LocatedValue& value) const;
+  // A column of the current DRDA row in a C type, and the describe answers of a DRDA column
+  // (column 0 and undescribed columns write nothing).
+  SQLRETURN GetDataDrda(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                        SQLLEN cbValueMax, SQLLEN* pcbValue);
+  SQLRETURN DescribeColDrda(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                            SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef,
+                            SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributesDrda(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
+                              SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
 
   // Releases the statement's open DRDA section, if any (the result does not matter); the section
   // becomes 0.
@@ -169,6 +199,20 @@ class CHostEngine : public CDriverEngine {
   // The environment's end of the transfer library's session (nothing when the library was
   // never loaded).
   void EndTransferSession();
+  // The result of a query on the transfer path: the shape and name of column icol (false when
+  // the statement has no such transfer column), the record fetch and a column of the current
+  // record.
+  bool FindTransferColumn(const CStatementData& data, SQLUSMALLINT icol, hostvalues::TransferColumnShape& shape,
+                          std::string_view& name) const;
+  void FetchTransferRecord(CStatementView& statement);
+  SQLRETURN GetDataTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                            SQLLEN cbValueMax, SQLLEN* pcbValue);
+  // The describe answers of a transfer column (column 0 and unknown columns write nothing).
+  SQLRETURN DescribeColTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,
+                                SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
+                                SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributesTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
+                                  SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
 
   // ---- Catalog result sets (catalog/) --------------------------------------------------------
 

@@ -413,6 +413,38 @@ void CHostDatabase::StoreFileRecords(const HostFile& file) {
   }
 }
 
+void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
+  auto file = files_.find(Key(library, name));
+  if (file == files_.end()) throw sqlcodes::NotFound(std::string(name), std::string(library), "FILE");
+  // A physical file goes only after the logical files over it.
+  for (const auto& [key, f] : files_)
+    if (f.library == library && f.basedOn == name) throw CSqlError(-478, "42893", {std::string(name), f.name});
+  const bool logical = !file->second.basedOn.empty();
+  Exec("SAVEPOINT drop_file");
+  try {
+    Exec((logical ? "DROP VIEW " : "DROP TABLE ") + StorageTableName(library, name));
+    for (const char* table : {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
+                              "host_key WHERE library = ? AND file = ?",
+                              "host_logical_file WHERE library = ? AND name = ?",
+                              "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
+      auto s = Prepare(db_.get(), std::string("DELETE FROM ") + table);
+      BindText(s.get(), 1, library);
+      BindText(s.get(), 2, name);
+      Check(db_.get(), sqlite3_step(s.get()), "drop file");
+    }
+    Exec("RELEASE drop_file");
+  } catch (...) {
+    Exec("ROLLBACK TO drop_file");
+    Exec("RELEASE drop_file");
+    throw;
+  }
+  files_.erase(file);
+  std::erase_if(authorities_, [&](const HostAuthority& a) {
+    return a.type == ObjectType::File && a.library == library && a.object == name;
+  });
+  RefreshCatalogFiles(std::string(library));
+}
+
 void CHostDatabase::SetAuthority(const HostAuthority& a) {
   auto s = Prepare(db_.get(), "INSERT OR REPLACE INTO host_authority (type, library, object, user, rd, ad, up, dl, "
                               "grant_option) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");

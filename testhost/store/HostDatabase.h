@@ -56,8 +56,11 @@ class CHostDatabase {
   // A physical file, or a logical file (basedOn set) over a physical file of its library: its
   // columns are those of the physical file (all of them when none are given), its key its own.
   void CreateFile(const HostFile& file);
-  void SetAuthority(const HostAuthority& authority);  // replaces the user's authority
-  void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object, const std::string& user);
+  // Drops a file with its rows, columns, key and authorities (-204 when there is none).
+  void DropFile(std::string_view library, std::string_view name);
+  void SetAuthority(const HostAuthority& authority);   // replaces the user's authority
+  void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object,
+                       const std::string& user);
   const HostLibrary* FindLibrary(std::string_view name) const;
   // A file of a library, or one of the host's catalog files.
   const HostFile* FindFile(std::string_view library, std::string_view name) const;

@@ -406,7 +406,7 @@ TEST_F(StatementTest, BindParameterStoresTheBindingWithTheDefaultCTypeResolved) 
   EXPECT_EQ(Stmt(hstmt_).ColumnBindingSlots(), 1u);
 }
 
-TEST(DefaultCTypeTest, EachSqlTypeHasItsDefaultCType) {
+TEST_F(StatementTest, BindParameterGivesSqlCDefaultTheDefaultCTypeOfEachSqlType) {
   const std::pair<SQLSMALLINT, SQLSMALLINT> cases[] = {{SQL_CHAR, SQL_C_CHAR},
                                                        {SQL_NUMERIC, SQL_C_CHAR},
                                                        {SQL_DECIMAL, SQL_C_CHAR},
@@ -428,7 +428,19 @@ TEST(DefaultCTypeTest, EachSqlTypeHasItsDefaultCType) {
                                                        {SQL_VARBINARY, SQL_C_BINARY},
                                                        {SQL_LONGVARBINARY, SQL_C_BINARY},
                                                        {99, SQL_C_CHAR}};
-  for (auto [sql, c] : cases) EXPECT_EQ(DefaultCTypeForSqlType(sql), c) << sql;
+  char value[16] = {};
+  SQLLEN indicator = 0;
+  for (auto [sql, c] : cases) {
+    // The binding of an SQL type the driver refuses is not kept; the others store their default.
+    SQLRETURN rc = SQLBindParameter(hstmt_, 1, SQL_PARAM_INPUT, SQL_C_DEFAULT, sql, 10, 0, value, sizeof value,
+                                    &indicator);
+    if (sql == 0 || sql == 99) {
+      EXPECT_EQ(rc, SQL_ERROR) << sql;
+      continue;
+    }
+    ASSERT_EQ(rc, SQL_SUCCESS) << sql << " " << StmtDiagnostic(hstmt_);
+    EXPECT_EQ(Stmt(hstmt_).ParamBinding(1)->GetBinding().cType, c) << sql;
+  }
 }
 
 // ---- Closing and freeing -----------------------------------------------------------------
