@@ -25,15 +25,17 @@ HostFile CatalogFile(const std::string& library, const char* name, const char* t
   return f;
 }
 
-std::vector<HostFile> SystemFiles() {
+std::vector<HostFile> SystemFiles(CatalogRelease release) {
   const std::string q = kCatalogLibrary;
   const auto c10 = HostColumnType::Char(10);
-  return {
-      CatalogFile(q, kFileDictionary, "Files",
-                  {Column("DBXFIL", c10), Column("DBXLIB", c10), Column("DBXLFI", HostColumnType::Varchar(128)),
-                   Column("DBXATR", HostColumnType::Char(2)), Column("DBXTXT", HostColumnType::Char(50)),
-                   Column("DBXUNQ", HostColumnType::Char(1), true), Column("DBXIDV", HostColumnType::Numeric(11, 0)),
-                   Column("DBXNKF", HostColumnType::Smallint())}),
+  std::vector<HostColumn> dictionary = {
+      Column("DBXFIL", c10), Column("DBXLIB", c10), Column("DBXLFI", HostColumnType::Varchar(128)),
+      Column("DBXATR", HostColumnType::Char(2)), Column("DBXTXT", HostColumnType::Char(50))};
+  if (release == CatalogRelease::Current) dictionary.push_back(Column("DBXUNQ", HostColumnType::Char(1), true));
+  dictionary.push_back(Column("DBXIDV", HostColumnType::Numeric(11, 0)));
+  dictionary.push_back(Column("DBXNKF", HostColumnType::Smallint()));
+  std::vector<HostFile> files = {
+      CatalogFile(q, kFileDictionary, "Files", std::move(dictionary)),
       CatalogFile(q, kFieldDictionary, "Fields",
                   {Column("DBILIB", c10), Column("DBILFI", c10), Column("DBILFL", HostColumnType::Varchar(128)),
                    Column("DBIPOS", HostColumnType::Smallint()), Column("DBITYP", HostColumnType::Char(8)),
@@ -42,10 +44,12 @@ std::vector<HostFile> SystemFiles() {
                    Column("DBINUL", HostColumnType::Char(1)), Column("DBITXT", HostColumnType::Varchar(50))}),
       CatalogFile(q, kFileDependencies, "File dependencies",
                   {Column("DBFLIB", c10), Column("DBFFIL", c10), Column("DBFLDP", c10), Column("DBFFDP", c10)}),
-      CatalogFile(q, kKeyFields, "Key fields",
-                  {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
-                   Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}),
   };
+  if (release == CatalogRelease::Current)
+    files.push_back(CatalogFile(q, kKeyFields, "Key fields",
+                                {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
+                                 Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}));
+  return files;
 }
 
 std::vector<HostFile> LibraryFiles(const std::string& library) {
@@ -100,9 +104,20 @@ HostValue I(std::int64_t v) { return v; }
 
 }  // namespace
 
+CatalogRelease CatalogReleaseOf(std::string_view productId) {
+  for (const char* older : {"QSQ02010", "QSQ02020", "QSQ02030", "QSQ03005"})
+    if (productId == older) return CatalogRelease::Older;
+  return CatalogRelease::Current;
+}
+
 void CHostDatabase::RefreshAllCatalogFiles() {
   SetAuthority({ObjectType::Library, kCatalogLibrary, kCatalogLibrary, kPublicUser, Authority::ReadOnly()});
-  for (const HostFile& f : SystemFiles()) CreateCatalogFile(f);
+  // A store kept from a host of the other release has the other system files.
+  Exec("DROP TABLE IF EXISTS " + StorageTableName(kCatalogLibrary, kKeyFields));
+  for (const HostFile& f : SystemFiles(catalogRelease_)) {
+    Exec("DROP TABLE IF EXISTS " + StorageTableName(f.library, f.name));
+    CreateCatalogFile(f);
+  }
   for (const auto& [name, library] : libraries_) RefreshCatalogFiles(name);
 }
 
@@ -125,10 +140,11 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
       if (sqlite3_step(s) != SQLITE_DONE)
         throw std::runtime_error("host storage: " + std::string(sqlite3_errmsg(db_.get())));
     };
+    const bool current = catalogRelease_ == CatalogRelease::Current;
     remove(kFileDictionary, "DBXLIB");
     remove(kFieldDictionary, "DBILIB");
     remove(kFileDependencies, "DBFLIB");
-    remove(kKeyFields, "DBKLIB");
+    if (current) remove(kKeyFields, "DBKLIB");
 
     std::vector<const HostFile*> files = Files(library);
     std::sort(files.begin(), files.end(), [](const HostFile* a, const HostFile* b) { return a->name < b->name; });
@@ -136,10 +152,12 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
     for (const HostFile* f : files) {
       const bool keyed = !f->key.empty();
       const std::int64_t path = keyed ? ++nextPath : 0;
-      HostValue unique = keyed ? S(f->uniqueKey ? "U" : "N") : HostValue{};
-      InsertRow(kCatalogLibrary, kFileDictionary,
-                {S(f->name), S(library), S(f->name), S(f->basedOn.empty() ? "PF" : "LF"), S(Cut(f->text, 50)), unique,
-                 I(path), I(static_cast<std::int64_t>(f->key.size()))});
+      std::vector<HostValue> entry = {S(f->name), S(library), S(f->name), S(f->basedOn.empty() ? "PF" : "LF"),
+                                      S(Cut(f->text, 50))};
+      if (current) entry.push_back(keyed ? S(f->uniqueKey ? "U" : "N") : HostValue{});
+      entry.push_back(I(path));
+      entry.push_back(I(static_cast<std::int64_t>(f->key.size())));
+      InsertRow(kCatalogLibrary, kFileDictionary, entry);
       for (std::size_t i = 0; i < f->columns.size(); ++i) {
         const HostColumn& c = f->columns[i];
         FieldType t = FieldTypeOf(c.type);
@@ -161,8 +179,9 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
         const char* ordering = key.descending ? "D" : "A";
         auto fieldId =
             std::find_if(fieldIds.begin(), fieldIds.end(), [&](const auto& p) { return p.first == key.column; });
-        InsertRow(kCatalogLibrary, kKeyFields,
-                  {S(library), S(f->name), S(key.column), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
+        if (current)
+          InsertRow(kCatalogLibrary, kKeyFields,
+                    {S(library), S(f->name), S(key.column), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
         InsertRow(library, kAccessPathKeys,
                   {I(path), I(fieldId->second), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
       }

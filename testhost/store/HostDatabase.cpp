@@ -108,8 +108,8 @@ std::string QuoteIdentifier(std::string_view name) {
   return out;
 }
 
-CHostDatabase::CHostDatabase(const std::string& path, std::uint16_t ccsid)
-    : codePage_(CHostCodePage::ForCcsid(ccsid)) {
+CHostDatabase::CHostDatabase(const std::string& path, std::uint16_t ccsid, CatalogRelease catalogRelease)
+    : codePage_(CHostCodePage::ForCcsid(ccsid)), catalogRelease_(catalogRelease) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

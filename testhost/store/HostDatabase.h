@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testhost/data/HostCodePage.h"
+#include "testhost/store/CatalogFiles.h"
 #include "testhost/store/HostSchema.h"
 
 namespace testhost {
@@ -39,8 +40,10 @@ std::string QuoteIdentifier(std::string_view name);
 class CHostDatabase {
  public:
   // path ":memory:" gives an in-memory database. Throws std::runtime_error when it cannot be opened.
-  // The host CCSID is that of the host's character data (HEX and the value encoding use it).
-  CHostDatabase(const std::string& path, std::uint16_t ccsid = 37);
+  // The host CCSID is that of the host's character data (HEX and the value encoding use it);
+  // the release decides which catalog files there are (CatalogFiles.h).
+  CHostDatabase(const std::string& path, std::uint16_t ccsid = 37,
+                CatalogRelease catalogRelease = CatalogRelease::Current);
   ~CHostDatabase();
   CHostDatabase(const CHostDatabase&) = delete;
   CHostDatabase& operator=(const CHostDatabase&) = delete;
@@ -106,6 +109,7 @@ class CHostDatabase {
 
   std::recursive_mutex mutex_;
   std::shared_ptr<const CHostCodePage> codePage_;
+  CatalogRelease catalogRelease_;
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::map<std::string, HostLibrary> libraries_;
   std::map<std::string, HostFile> files_;         // key library + '/' + file
