@@ -200,7 +200,8 @@ std::size_t CTranslator::TableReference(std::size_t i, Frame& f) {
   }
   // The catalog files of QSYS are found without a library of that name.
   const HostFile* file = db_.FindFile(library, name);
-  if (!file && !db_.FindLibrary(library)) throw sqlcodes::NotFound(library, "QSYS", "LIB");
+  if (!file && library != kCatalogLibrary && !db_.FindLibrary(library))
+    throw sqlcodes::NotFound(library, "QSYS", "LIB");
   if (!file) throw sqlcodes::NotFound(name, library, "FILE");
   RecordUse(file, targetPending_);
   targetPending_ = false;
