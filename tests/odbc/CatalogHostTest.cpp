@@ -37,6 +37,10 @@ class CatalogHostTest : public testsupport::CDriverHostFixture {
     log_ = (testsupport::TestDirectory() / "transfer-requests.log").string();
     ::setenv("DVODBC_TRANSFER_LOG", log_.c_str(), 1);
     CDriverHostFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // Two more libraries, for the lists of libraries.
+    std::lock_guard lock(Host().Database().Mutex());
+    for (const char* library : {"LIB1", "LIB2"}) Host().Database().CreateLibrary({library, "A library", User().name});
   }
   void TearDown() override {
     Disconnect();
@@ -369,6 +373,359 @@ TEST_F(OlderLevelCatalogTest, EveryCatalogResultHasItsColumnsAtBothHostLevels) {
     ExpectShape(stmt_, shape);
     EXPECT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
   }
+}
+
+// ---- The requests each call sends ---------------------------------------------------------------
+
+struct RequestCase {
+  const char* productId;
+  const char* database;  // the data source's library list
+  const char* what;
+  std::function<SQLRETURN(SQLHSTMT)> call;
+  std::vector<std::string> texts;
+};
+
+std::function<SQLRETURN(SQLHSTMT)> Tables(const char* qualifier, const char* owner, const char* table,
+                                          const char* type = nullptr) {
+  return [=](SQLHSTMT s) {
+    return SQLTables(s, Text(qualifier), qualifier ? SQL_NTS : 0, Text(owner), owner ? SQL_NTS : 0, Text(table),
+                     table ? SQL_NTS : 0, Text(type), type ? SQL_NTS : 0);
+  };
+}
+std::function<SQLRETURN(SQLHSTMT)> Columns(const char* qualifier, const char* owner, const char* table) {
+  return [=](SQLHSTMT s) {
+    return SQLColumns(s, Text(qualifier), qualifier ? SQL_NTS : 0, Text(owner), owner ? SQL_NTS : 0, Text(table),
+                      table ? SQL_NTS : 0, nullptr, 0);
+  };
+}
+
+const std::string kSelectTables = "SELECT DBXLFI, DBXLIB, DBXATR, DBXTXT FROM QSYS/QADBXDIC WHERE ";
+const std::string kSelectColumns =
+    "SELECT DBILFL, DBITYP, DBIILN, DBINLN, DBINSC, DBIRDX, DBINUL, DBITXT FROM QSYS/QADBILFI WHERE ";
+
+const std::vector<RequestCase>& RequestCases() {
+  static const std::vector<RequestCase> cases = {
+      // One table of the library list's first library (the list names a library the host lacks).
+      {kLevelFour,
+       "QIWS,OTHER",
+       "ORDERS",
+       Tables(nullptr, nullptr, "ORDERS"),
+       {kSelectTables + "DBXLFI='ORDERS' AND DBXLIB='QIWS'"}},
+      {kOlderLevel, "QIWS,OTHER", "ORDERS", Tables(nullptr, nullptr, "ORDERS"), {"EXTRACT TABLES QIWS/ORDERS"}},
+      {kLevelFour,
+       "QIWS,OTHER",
+       "ORD%",
+       Tables(nullptr, nullptr, "ORD%"),
+       {kSelectTables + "DBXLFI LIKE 'ORD%' AND DBXLIB='QIWS'"}},
+      {kOlderLevel, "QIWS,OTHER", "ORD%", Tables(nullptr, nullptr, "ORD%"), {"EXTRACT TABLES QIWS/ORD*"}},
+      {kOlderLevel, "QIWS,OTHER", "%", Tables(nullptr, nullptr, "%"), {"EXTRACT TABLES QIWS/"}},
+      {kOlderLevel, "QIWS", "an escaped _", Tables(nullptr, nullptr, "A\\_B"), {"EXTRACT TABLES QIWS/A_B"}},
+      // The libraries of a qualifier list, each listed into the one result.
+      {kOlderLevel,
+       "QIWS",
+       "LIB1,LIB2",
+       Tables("LIB1,LIB2", nullptr, nullptr),
+       {"EXTRACT TABLES LIB1/", "EXTRACT TABLES LIB2/"}},
+      {kLevelFour,
+       "QIWS",
+       "LIB1,LIB2",
+       Tables("LIB1,LIB2", nullptr, nullptr),
+       {kSelectTables + "DBXLIB='LIB1'", kSelectTables + "DBXLIB='LIB2'"}},
+      {kOlderLevel, "QIWS", "the library list", Tables(nullptr, nullptr, nullptr), {"EXTRACT TABLES QIWS/"}},
+      {kOlderLevel, "QIWS", "the host's libraries", Tables("%", "", ""), {"EXTRACT TABLES"}},
+      // A type list or an owner pattern needs no host.
+      {kOlderLevel, "QIWS", "the table types", Tables(nullptr, nullptr, nullptr, "%"), {}},
+      {kOlderLevel, "QIWS", "the owners", Tables(nullptr, "%", nullptr), {}},
+      // The owner rules: the library of a "LIB.FILE" name; the user's own library; an owner that
+      // names neither the user nor the qualifier's library gives way to the qualifier.
+      {kOlderLevel, "QIWS,OTHER", "LIB.FILE", Tables(nullptr, nullptr, "LIB.FILE"), {"EXTRACT TABLES LIB/FILE"}},
+      {kOlderLevel,
+       "QIWS,OTHER",
+       "owner = user",
+       Tables(nullptr, "TESTUSER", "CUST"),
+       {"EXTRACT TABLES TESTUSER/CUST"}},
+      {kOlderLevel, "QIWS,OTHER", "owner of the list", Tables(nullptr, "SALES", "CUST"), {"EXTRACT TABLES QIWS/CUST"}},
+      {kOlderLevel,
+       "QIWS,OTHER",
+       "owner of the qualifier",
+       Tables("OTHER", "SALES", "CUST"),
+       {"EXTRACT TABLES OTHER/CUST"}},
+      {kOlderLevel,
+       "QIWS,OTHER",
+       "owner = qualifier",
+       Tables("SALES,X", "SALES", "CUST"),
+       {"EXTRACT TABLES SALES/CUST"}},
+      // The field lists.
+      {kOlderLevel, "QIWS", "QGPL/CUST", Columns("QGPL", nullptr, "CUST"), {"EXTRACT COLUMNS QGPL/CUST"}},
+      {kLevelFour,
+       "QIWS",
+       "QGPL/CUST",
+       Columns("QGPL", nullptr, "CUST"),
+       {kSelectColumns + "DBILIB = 'QGPL' AND DBILFI = 'CUST'"}},
+      {kLevelFour,
+       "QIWS,OTHER",
+       "a table of the list",
+       Columns(nullptr, nullptr, "CUST"),
+       {kSelectColumns + "DBILIB = 'QIWS' AND DBILFI = 'CUST'"}},
+      {kOlderLevel,
+       "QIWS",
+       "privileges",
+       [](SQLHSTMT s) { return SQLTablePrivileges(s, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS); },
+       {"EXTRACT TABLES(AUT) QIWS/"}},
+      // Names that no host name can hold are sent nowhere: they cannot change a request.
+      {kLevelFour, "QIWS", "a quote in a table name", Tables(nullptr, nullptr, "X' OR '1'='1"), {}},
+      {kLevelFour,
+       "QIWS",
+       "a statement in a table name",
+       Tables(nullptr, nullptr, "X' UNION SELECT DBXLIB FROM QSYS/QADBXDIC --"),
+       {}},
+      {kLevelFour, "QIWS", "a quote in a qualifier list", Tables("Q' OR 'A'='A", nullptr, nullptr), {}},
+      {kLevelFour, "QIWS", "a quote in a field list", Columns("QIWS", nullptr, "X' OR '1'='1"), {}},
+      {kOlderLevel, "QIWS", "blanks in an EXTRACT", Tables("QIWS", nullptr, "A B"), {}},
+      {kLevelFour,
+       "QIWS",
+       "a quote in a key list",
+       [](SQLHSTMT s) { return SQLPrimaryKeys(s, nullptr, 0, nullptr, 0, Text("X' OR '1'='1"), SQL_NTS); },
+       {}},
+  };
+  return cases;
+}
+
+class CatalogRequestTest : public CatalogHostTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  CatalogRequestTest() : CatalogHostTest(GetParam()) {}
+};
+
+TEST_P(CatalogRequestTest, EachCallSendsItsRequestTexts) {
+  for (const RequestCase& c : RequestCases()) {
+    if (GetParam() != std::string(c.productId)) continue;
+    SCOPED_TRACE(c.what);
+    Connect(c.database);
+    // The host may not hold what is asked for: only what was sent matters here.
+    c.call(stmt_);
+    EXPECT_EQ(Requests(), c.texts);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLevels, CatalogRequestTest, ::testing::Values(kLevelFour, kOlderLevel));
+
+// ---- The rows of the sample library at both levels ---------------------------------------------
+
+class CatalogRowsTest : public CatalogRequestTest {};
+
+TEST_P(CatalogRowsTest, TablesColumnsKeysAndPrivilegesOfTheSampleLibrary) {
+  const bool levelFour = GetParam() == std::string(kLevelFour);
+  Connect();
+  ASSERT_EQ(Tables(nullptr, nullptr, "CUST%")(stmt_), SQL_SUCCESS) << Diagnostic(stmt_);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"QIWS|QIWS|CUSTORD|TABLE|Orders by customer",
+                                              "QIWS|QIWS|CUSTORDDAT|TABLE|Orders by date, latest first",
+                                              "QIWS|QIWS|CUSTORDNUM|TABLE|Orders by order number"}));
+  // The table-type argument selects: the sample library holds no views.
+  ASSERT_EQ(Tables(nullptr, nullptr, "CUST%", "'VIEW'")(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  ASSERT_EQ(Tables(nullptr, nullptr, "CUSTORD", "TABLE, VIEW")(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(Rows().size(), 1u);
+  // The owner and type lists have text where the host gives nothing: no column is NULL.
+  ASSERT_EQ(Tables(nullptr, "%", nullptr)(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"QIWS|QIWS|||"}));
+  ASSERT_EQ(Tables(nullptr, nullptr, nullptr, "%")(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"|||TABLE|"}));
+
+  // A DATE is 6 bytes in the host's field file and 10 in the transfer service's list.
+  ASSERT_EQ(Columns(nullptr, nullptr, "CUSTORD")(stmt_), SQL_SUCCESS) << Diagnostic(stmt_);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        "QIWS|QIWS|CUSTORD|CUSNUM|2|NUMERIC|6|8|0|10|0|Customer number",
+                        "QIWS|QIWS|CUSTORD|ORDNUM|2|NUMERIC|5|7|0|10|0|Order number",
+                        std::string("QIWS|QIWS|CUSTORD|ORDDAT|9|DATE|10|") + (levelFour ? "6" : "10") +
+                            "|<NULL>|<NULL>|0|Order date",
+                        "QIWS|QIWS|CUSTORD|AMOUNT|3|DECIMAL|9|11|2|10|0|Order amount",
+                        "QIWS|QIWS|CUSTORD|NOTE|12|VARCHAR|30|30|<NULL>|<NULL>|1|Delivery note",
+                    }));
+  // The column-name argument selects, and the table found is reported, not the name asked for.
+  ASSERT_EQ(SQLColumns(stmt_, nullptr, 0, nullptr, 0, Text("QIWS.CUSTORD"), SQL_NTS, Text("%NUM"), SQL_NTS),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"QIWS|QIWS|CUSTORD|CUSNUM|2|NUMERIC|6|8|0|10|0|Customer number",
+                                              "QIWS|QIWS|CUSTORD|ORDNUM|2|NUMERIC|5|7|0|10|0|Order number"}))
+      << testing::PrintToString(Requests());
+
+  // The file's own unique key, once: not merged with the unique logical file over it.
+  ASSERT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"<NULL>|<NULL>|CUSTORD|CUSNUM|1|<NULL>",
+                                              "<NULL>|<NULL>|CUSTORD|ORDNUM|2|<NULL>"}));
+  // The best row id: the unique index with the fewest fields (the logical file by order number).
+  ASSERT_EQ(SQLSpecialColumns(stmt_, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS, SQL_SCOPE_CURROW,
+                              SQL_NO_NULLS),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"0|ORDNUM|2|NUMERIC|5|7|0|1"}));
+  ASSERT_EQ(SQLSpecialColumns(stmt_, SQL_ROWVER, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS, SQL_SCOPE_CURROW,
+                              SQL_NULLABLE),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  ASSERT_EQ(SQLStatistics(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+
+  // Privileges of the owner, and of another user who may read the files and update the orders.
+  ASSERT_EQ(SQLTablePrivileges(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{
+                "QIWS|<NULL>|CUSTORD|<NULL>|TESTUSER|DELETE|YES", "QIWS|<NULL>|CUSTORD|<NULL>|TESTUSER|INSERT|YES",
+                "QIWS|<NULL>|CUSTORD|<NULL>|TESTUSER|SELECT|YES", "QIWS|<NULL>|CUSTORD|<NULL>|TESTUSER|UPDATE|YES"}));
+  Connect("QIWS", 1);
+  ASSERT_EQ(SQLTablePrivileges(stmt_, nullptr, 0, nullptr, 0, Text("CUST%"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{
+                "QIWS|<NULL>|CUSTORD|<NULL>|OTHER|SELECT|NO", "QIWS|<NULL>|CUSTORD|<NULL>|OTHER|UPDATE|NO",
+                "QIWS|<NULL>|CUSTORDDAT|<NULL>|OTHER|SELECT|NO", "QIWS|<NULL>|CUSTORDNUM|<NULL>|OTHER|SELECT|NO"}));
+  // Each column of the table with each privilege.
+  ASSERT_EQ(SQLColumnPrivileges(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS, Text("ORD%"), SQL_NTS),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{
+                "QIWS|QIWS|CUSTORD|ORDNUM|<NULL>|OTHER|SELECT|NO", "QIWS|QIWS|CUSTORD|ORDNUM|<NULL>|OTHER|UPDATE|NO",
+                "QIWS|QIWS|CUSTORD|ORDDAT|<NULL>|OTHER|SELECT|NO", "QIWS|QIWS|CUSTORD|ORDDAT|<NULL>|OTHER|UPDATE|NO"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLevels, CatalogRowsTest, ::testing::Values(kLevelFour, kOlderLevel));
+
+// ---- The key cache ----------------------------------------------------------------------------------
+
+class KeyCacheTest : public CatalogRequestTest {};
+
+TEST_P(KeyCacheTest, ALibraryIsListedOnceAndAFileItsKeysOnce) {
+  const bool levelFour = GetParam() == std::string(kLevelFour);
+  const bool probed = GetParam() == std::string("QSQ09999");
+  Connect();
+  auto primaryKeys = [&](const char* table) {
+    EXPECT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text(table), SQL_NTS), SQL_SUCCESS) << Diagnostic(stmt_);
+    std::vector<std::string> rows = Rows();
+    std::vector<std::string> titles = Requests();
+    ClearRequests();
+    return std::pair(rows.size(), titles);
+  };
+  const std::string list1 =
+      levelFour || probed ? "SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') "
+                          : "SELECT DBXFIL, DBXIDV FROM QSYS/QADBXDIC WHERE (DBXNKF > 0) AND (DBXLIB = 'QIWS') ";
+  const std::string list2 = "SELECT DBFFIL, DBFFDP FROM QSYS/QADBLDEP WHERE DBFLIB = 'QIWS'";
+  const std::string keys = "SELECT DBKFIL,DBKFLD,DBKPOS,DBKORD FROM QSYS/QADBKATR WHERE DBKLIB='QIWS'";
+  const std::string probe =
+      "SELECT DBFFIL, DBXFIL, DBXUNQ FROM   QSYS/QADBXDIC, QSYS/QADBLDEP WHERE  DBFLDP = DBXLIB  AND DBFFDP = "
+      "DBXFIL  AND DBXUNQ ISNOT NULL  AND (DBXLIB = 'QIWS') ";
+  auto [orderKeys, first] = primaryKeys("CUSTORD");
+  auto [customerKeys, second] = primaryKeys("QCUSTCDT");
+  auto [again, third] = primaryKeys("CUSTORD");
+  EXPECT_EQ(orderKeys, 2u);
+  EXPECT_EQ(customerKeys, 1u);
+  EXPECT_EQ(again, 2u);
+  EXPECT_EQ(third, std::vector<std::string>{});
+  if (levelFour || probed) {
+    std::vector<std::string> expected = {list1, list2, keys};
+    if (probed) expected.insert(expected.begin(), probe);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, std::vector<std::string>{keys});
+  } else {
+    // The identifiers of the file's indexes select its unique flags and key fields.
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], list1);
+    EXPECT_EQ(first[1], list2);
+    EXPECT_EQ(first[2].rfind("SELECT Q30IFI, Q30DKA FROM QIWS/QIDCTP30 WHERE Q30IFI IN (", 0), 0u) << first[2];
+    EXPECT_EQ(first[3].rfind("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO FROM QIWS/QIDCTP51, QIWS/QIDCTP10 WHERE Q51IDI = "
+                             "Q10IDI AND (Q51IFI IN (",
+                             0),
+              0u)
+        << first[3];
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].find("QIDCTP30"), second[0].rfind("QIDCTP30"));
+  }
+  // A host level once learned stays: a probed host is read as level 4 from then on.
+  ASSERT_EQ(Tables(nullptr, nullptr, "CUSTORD")(stmt_), SQL_SUCCESS);
+  Rows();
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].rfind("SELECT ", 0) == 0, levelFour || probed) << Requests()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLevels, KeyCacheTest, ::testing::Values(kLevelFour, kOlderLevel, "QSQ09999"));
+
+// ---- Failures ---------------------------------------------------------------------------------------
+
+TEST_F(OlderLevelCatalogTest, AHostFailureIsReportedWithTheHostsMessage) {
+  Connect();
+  for (const auto& call : {Columns("NOLIB", nullptr, "NOFILE"), Tables("NOLIB", nullptr, nullptr)}) {
+    EXPECT_EQ(call(stmt_), SQL_ERROR);
+    const std::string diagnostic = Diagnostic(stmt_);
+    EXPECT_EQ(diagnostic.rfind("S1000|", 0), 0u) << diagnostic;
+    EXPECT_NE(diagnostic.find("|[Dorvane][DV/DVODBC][Carrex/400]"), std::string::npos) << diagnostic;
+    EXPECT_GT(diagnostic.size(), diagnostic.find("[Carrex/400]") + 12) << "the host's message is missing";
+  }
+}
+
+// ---- Type information and the results without rows ---------------------------------------------------
+
+TEST_F(OlderLevelCatalogTest, TypeInformationIsTheFixedTableForEveryType) {
+  Connect();
+  const std::vector<std::string> all = {
+      "BIT|-7|1|<NULL>|<NULL>|<NULL>|2|0|2|<NULL>|0|0|BIT|0|0",
+      "TINYINT|-6|3|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|TINYINT|0|0",
+      "BIGINT|-5|20|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|BIGINT|0|0",
+      "LONG VARBINARY|-4|32739|<NULL>|<NULL>|<NULL>|2|0|2|<NULL>|0|0|LONG VARBINARY|<NULL>|<NULL>",
+      "VARBINARY|-3|32739|<NULL>|<NULL>|length|2|0|2|<NULL>|0|0|VARBINARY|<NULL>|<NULL>",
+      "BINARY|-2|32766|<NULL>|<NULL>|length|2|0|2|<NULL>|0|0|BINARY|<NULL>|<NULL>",
+      "LONG VARCHAR|-1|32739|'|'|<NULL>|2|0|3|<NULL>|0|0|LONG VARCHAR|<NULL>|<NULL>",
+      "CHAR|1|32766|'|'|length|2|0|3|<NULL>|0|0|CHAR|<NULL>|<NULL>",
+      "NUMERIC|2|31|<NULL>|<NULL>|length,scale|2|0|2|0|0|0|NUMERIC|0|31",
+      "DECIMAL|3|31|<NULL>|<NULL>|length,scale|2|0|2|0|0|0|DECIMAL|0|31",
+      "INTEGER|4|10|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|INTEGER|0|0",
+      "SMALLINT|5|5|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|SMALLINT|0|0",
+      "FLOAT|6|15|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|FLOAT|<NULL>|<NULL>",
+      "REAL|7|7|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|REAL|<NULL>|<NULL>",
+      "DOUBLE PRECISION|8|15|<NULL>|<NULL>|<NULL>|2|0|2|0|0|0|DOUBLE PRECISION|<NULL>|<NULL>",
+      "DATE|9|10|<NULL>|<NULL>|<NULL>|2|0|2|<NULL>|0|0|DATE|<NULL>|<NULL>",
+      "TIME|10|8|<NULL>|<NULL>|<NULL>|2|0|2|<NULL>|0|0|TIME|<NULL>|<NULL>",
+      "TIMESTAMP|11|26|<NULL>|<NULL>|<NULL>|2|0|2|<NULL>|0|0|TIMESTAMP|2|6",
+      "VARCHAR|12|32739|'|'|length|2|0|3|<NULL>|0|0|VARCHAR|<NULL>|<NULL>",
+  };
+  ASSERT_EQ(SQLGetTypeInfo(stmt_, SQL_ALL_TYPES), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), all);
+  for (const std::string& row : all) {
+    const SQLSMALLINT type = static_cast<SQLSMALLINT>(std::stoi(row.substr(row.find('|') + 1)));
+    ASSERT_EQ(SQLGetTypeInfo(stmt_, type), SQL_SUCCESS) << type;
+    EXPECT_EQ(Rows(), std::vector<std::string>{row});
+  }
+  // SQL_MAX_ROWS ends the table early.
+  ASSERT_EQ(SQLSetStmtOption(stmt_, SQL_MAX_ROWS, 3), SQL_SUCCESS);
+  ASSERT_EQ(SQLGetTypeInfo(stmt_, SQL_ALL_TYPES), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>(all.begin(), all.begin() + 3));
+  ASSERT_EQ(SQLSetStmtOption(stmt_, SQL_MAX_ROWS, 0), SQL_SUCCESS);
+  // A type the table does not hold is refused.
+  for (SQLSMALLINT type : {SQLSMALLINT{-8}, SQLSMALLINT{-9}, SQLSMALLINT{-37}, SQLSMALLINT{13}, SQLSMALLINT{100}}) {
+    EXPECT_EQ(SQLGetTypeInfo(stmt_, type), SQL_ERROR) << type;
+    EXPECT_EQ(Diagnostic(stmt_), "S1004|0|[Dorvane][DV/DVODBC] SQL data type out of range") << type;
+  }
+  // A SMALLINT value as text is signed; as a double, a double; an INTEGER into a SMALLINT.
+  ASSERT_EQ(SQLGetTypeInfo(stmt_, SQL_LONGVARCHAR), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS);
+  char text[8] = {};
+  SQLLEN length = 0;
+  EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+  EXPECT_STREQ(text, "-1");
+  double real = 0;
+  EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_DOUBLE, &real, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(real, -1.0);
+  SQLSMALLINT small = 0;
+  EXPECT_EQ(SQLGetData(stmt_, 3, SQL_C_SHORT, &small, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(small, 32739);
+  EXPECT_EQ(length, 2);
+  SQLFreeStmt(stmt_, SQL_CLOSE);
+
+  // Foreign keys and procedures: results without rows.
+  ASSERT_EQ(SQLForeignKeys(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0),
+            SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  ASSERT_EQ(SQLProcedures(stmt_, nullptr, 0, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  ASSERT_EQ(SQLProcedureColumns(stmt_, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  EXPECT_EQ(Requests(), std::vector<std::string>{});
 }
 
 }  // namespace

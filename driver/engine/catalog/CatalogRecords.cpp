@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+
 #include "driver/engine/values/HostTypes.h"
 #include "platform/AsciiText.h"
 
@@ -72,7 +74,9 @@ constexpr std::size_t kNameSize = 10, kZonedSize = 11;
 std::optional<CColumnRow> ReadSqlFormRecord(RecordBytes record, const hostvalues::TextTranslator& toAnsi) {
   if (record.size() < kSqlRemarksAt + kRemarksSize) return std::nullopt;
   CColumnRow row;
-  row.name = std::string(platform::TrimRight(TextAt(record, kSqlNameAt, kSqlNameSize, toAnsi)));
+  // Both texts are varying: their lengths come first, and what follows a value is no text.
+  const std::size_t nameLength = std::min<std::size_t>(static_cast<std::uint16_t>(Int16At(record, 0)), kSqlNameSize);
+  row.name = std::string(platform::TrimRight(TextAt(record, kSqlNameAt, nameLength, toAnsi)));
   const std::string type = TrimmedAt(record, kSqlTypeAt, kSqlTypeSize, toAnsi);
   const std::int32_t l = static_cast<std::int16_t>(Int32At(record, kSqlLengthAt) & 0xFFFF);
   const std::int32_t d = Int16At(record, kSqlDigitsAt);
@@ -102,7 +106,9 @@ std::optional<CColumnRow> ReadSqlFormRecord(RecordBytes record, const hostvalues
   SetScaleAndRadix(row, Int16At(record, kSqlScaleAt), Int16At(record, kSqlRadixAt));
   const std::string nullable = TextAt(record, kSqlNullableAt, 1, toAnsi);
   row.nullable = nullable == "Y" ? SQL_NULLABLE : nullable == "N" ? SQL_NO_NULLS : SQL_NULLABLE_UNKNOWN;
-  row.remarks = std::string(platform::TrimRight(TextAt(record, kSqlRemarksAt, kRemarksSize, toAnsi)));
+  const std::size_t remarksLength =
+      std::min<std::size_t>(static_cast<std::uint16_t>(Int16At(record, kSqlRemarksAt - 2)), kRemarksSize);
+  row.remarks = std::string(platform::TrimRight(TextAt(record, kSqlRemarksAt, remarksLength, toAnsi)));
   return row;
 }
 
