@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/DriverHostFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -726,6 +727,78 @@ TEST_F(OlderLevelCatalogTest, TypeInformationIsTheFixedTableForEveryType) {
   ASSERT_EQ(SQLProcedureColumns(stmt_, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_SUCCESS);
   EXPECT_EQ(Rows(), std::vector<std::string>{});
   EXPECT_EQ(Requests(), std::vector<std::string>{});
+}
+
+// ---- Where users meet the catalog ------------------------------------------------------------------
+
+class CatalogClientsTest : public CatalogHostTest {
+ protected:
+  testsupport::ProgramResult Script(const std::string& interpreter, const std::string& name, const std::string& text) {
+    const std::string path = (testsupport::TestDirectory() / name).string();
+    std::ofstream(path) << text;
+    testsupport::ProgramOptions options;
+    options.foreign = true;
+    return testsupport::RunProgram({interpreter, path, kDataSource, User().name, User().password}, options);
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+TEST_F(CatalogClientsTest, IsqlListsTheTablesAndTheColumnsOfATable) {
+  testsupport::ProgramOptions options;
+  options.foreign = true;
+  options.input = "help\nhelp CUSTORD\nquit\n";
+  auto r = testsupport::RunProgram({"/usr/bin/isql", "-v", "-d|", kDataSource, User().name, User().password}, options);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char* part : {"QIWS|QIWS|QCUSTCDT|TABLE|Customer status and credit", "QIWS|QIWS|CUSTORDNUM|TABLE|",
+                           "QIWS|QIWS|CUSTORD|AMOUNT|3|DECIMAL|9|11|2|10|0|Order amount"})
+    EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out << r.err;
+}
+
+TEST_F(CatalogClientsTest, AnOdbc3ClientReadsTheCatalogThroughTheDriverManagersMapping) {
+  auto r = testsupport::RunProgram({ODBC3_CLIENT, "--execute", kDataSource, User().name, User().password,
+                                    "sqltables:CUST%", "fetch", "close", "sqlcolumns:CUSTORD", "fetch", "close",
+                                    "sqlprimarykeys:CUSTORD", "fetch", "close", "sqlstatistics:CUSTORD", "fetch"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* part : {"sqltables=0\n", "row|QIWS|QIWS|CUSTORDDAT|TABLE|Orders by date, latest first\n",
+                           "row|QIWS|QIWS|CUSTORD|NOTE|12|VARCHAR|30|30|<NULL>|<NULL>|1|Delivery note\n",
+                           "row|<NULL>|<NULL>|CUSTORD|ORDNUM|2|<NULL>\n", "sqlstatistics=0\n"})
+    EXPECT_TRUE(Has(r.out, part)) << part << "\n" << r.out;
+}
+
+TEST_F(CatalogClientsTest, PyodbcAndDbdOdbcReadTablesColumnsKeysAndTypes) {
+  auto py = Script("/usr/bin/python3", "catalog.py",
+                   "import pyodbc, sys\n"
+                   "c = pyodbc.connect('DSN=%s;UID=%s;PWD=%s' % tuple(sys.argv[1:4]))\n"
+                   "cur = c.cursor()\n"
+                   "print('tables', [r[2] for r in cur.tables(table='CUST%')])\n"
+                   "print('columns', [(r[3], r[5], r[6]) for r in cur.columns(table='CUSTORD')])\n"
+                   "print('keys', [(r[3], r[4]) for r in cur.primaryKeys('CUSTORD')])\n"
+                   "print('types', len(cur.getTypeInfo().fetchall()))\n");
+  ASSERT_EQ(py.exitCode, 0) << py.out << py.err;
+  EXPECT_TRUE(Has(py.out, "tables ['CUSTORD', 'CUSTORDDAT', 'CUSTORDNUM']")) << py.out;
+  EXPECT_TRUE(Has(py.out,
+                  "columns [('CUSNUM', 'NUMERIC', 6), ('ORDNUM', 'NUMERIC', 5), ('ORDDAT', 'DATE', 10), "
+                  "('AMOUNT', 'DECIMAL', 9), ('NOTE', 'VARCHAR', 30)]"))
+      << py.out;
+  EXPECT_TRUE(Has(py.out, "keys [('CUSNUM', 1), ('ORDNUM', 2)]")) << py.out;
+  EXPECT_TRUE(Has(py.out, "types 19")) << py.out;
+
+  auto pl = Script("/usr/bin/perl", "catalog.pl",
+                   "use DBI;\n"
+                   "my $d = DBI->connect(\"dbi:ODBC:$ARGV[0]\", $ARGV[1], $ARGV[2], {RaiseError => 1});\n"
+                   "my $t = $d->table_info(undef, undef, 'CUST%', undef)->fetchall_arrayref;\n"
+                   "print 'tables ', join(',', map { $_->[2] } @$t), \"\\n\";\n"
+                   "my $c = $d->column_info(undef, undef, 'CUSTORD', undef)->fetchall_arrayref;\n"
+                   "print 'columns ', join(',', map { \"$_->[3]:$_->[5]\" } @$c), \"\\n\";\n"
+                   "my $k = $d->primary_key_info(undef, undef, 'CUSTORD')->fetchall_arrayref;\n"
+                   "print 'keys ', join(',', map { \"$_->[3]:$_->[4]\" } @$k), \"\\n\";\n"
+                   "my @types = $d->type_info(DBI::SQL_ALL_TYPES);\n"
+                   "print 'types ', scalar(@types), \"\\n\";\n");
+  ASSERT_EQ(pl.exitCode, 0) << pl.out << pl.err;
+  EXPECT_TRUE(Has(pl.out, "tables CUSTORD,CUSTORDDAT,CUSTORDNUM\n")) << pl.out;
+  EXPECT_TRUE(Has(pl.out, "columns CUSNUM:NUMERIC,ORDNUM:NUMERIC,ORDDAT:DATE,AMOUNT:DECIMAL,NOTE:VARCHAR\n")) << pl.out;
+  EXPECT_TRUE(Has(pl.out, "keys CUSNUM:1,ORDNUM:2\n")) << pl.out;
+  EXPECT_TRUE(Has(pl.out, "types 19\n")) << pl.out;
 }
 
 }  // namespace
