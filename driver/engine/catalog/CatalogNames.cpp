@@ -27,6 +27,10 @@ std::string RemoveBackslashEscapes(std::string_view text) {
   return out;
 }
 
+std::string CatalogName(const SQLCHAR* text, SQLSMALLINT length) {
+  return platform::AsciiUpperCopy(RemoveBackslashEscapes(ArgumentText(text, length)));
+}
+
 std::string QualifierCut(std::string_view qualifier) {
   std::size_t comma = qualifier.find(',');
   std::size_t p = comma == std::string_view::npos ? 0 : comma;

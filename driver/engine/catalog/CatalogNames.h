@@ -17,6 +17,9 @@ std::string ArgumentText(const SQLCHAR* text, SQLSMALLINT length);
 // Each backslash dropped, the character after it kept as it is (a backslash at the end goes).
 std::string RemoveBackslashEscapes(std::string_view text);
 
+// An argument as the catalog functions keep it: read, its escapes dropped, upper-cased.
+std::string CatalogName(const SQLCHAR* text, SQLSMALLINT length);
+
 // The qualifier before its first ',' or, when a '.' comes first, before that '.'; a separator in
 // the first position cuts nothing (",X.Y" gives ",X"; ".A,B" stays whole).
 std::string QualifierCut(std::string_view qualifier);

@@ -10,6 +10,7 @@
 #include "driver/engine/WaitCursor.h"
 #include "driver/engine/catalog/CatalogRows.h"
 #include "driver/engine/catalog/KeyCache.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ constexpr std::string_view kStateS1000 = "S1000";
 CCatalogRows& CatalogRowsOf(CStatementData& data) {
   if (!data.catalogRows) data.catalogRows.reset(new CCatalogRows);
   return *data.catalogRows;
+}
+
+void StoreCutArguments(CStatementData& data, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                       SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable) {
+  data.catalogQualifier = platform::AsciiUpperCopy(
+      catalog::RemoveBackslashEscapes(catalog::QualifierCut(catalog::ArgumentText(qualifier, cbQualifier))));
+  data.catalogOwner = catalog::CatalogName(owner, cbOwner);
+  data.catalogName = catalog::CatalogName(table, cbTable);
 }
 
 void CCatalogRowsDeleter::operator()(CCatalogRows* rows) const { delete rows; }

@@ -50,3 +50,8 @@ struct CCatalogRows {
 
 // The catalog rows of the statement data, made when missing.
 CCatalogRows& CatalogRowsOf(CStatementData& data);
+
+// Stores the catalog arguments of the functions on one table (the privileges and keys): the
+// qualifier cut before a list, each read with its escapes dropped and upper-cased, no defaults.
+void StoreCutArguments(CStatementData& data, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                       SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable);

@@ -24,10 +24,6 @@ constexpr std::string_view kTitleColumns = "SQLColumns";
 constexpr std::size_t kRowTypeAt = 138;
 constexpr std::size_t kRowTypeLength = 5;
 
-std::string CatalogName(const SQLCHAR* text, SQLSMALLINT length) {
-  return platform::AsciiUpperCopy(catalog::RemoveBackslashEscapes(catalog::ArgumentText(text, length)));
-}
-
 std::string LibraryTablesSelect(std::string_view library) {
   return std::string(kSelectTables) + "FROM QSYS/QADBXDIC WHERE DBXLIB='" + catalog::QuotedLiteral(library) + "'";
 }
@@ -65,9 +61,9 @@ void CHostEngine::Tables(CStatementView& statement, const SQLCHAR* qualifier, SQ
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
   RefreshSession(statement);
-  data->catalogQualifier = CatalogName(qualifier, cbQualifier);
-  data->catalogOwner = CatalogName(owner, cbOwner);
-  data->catalogName = CatalogName(table, cbTable);
+  data->catalogQualifier = catalog::CatalogName(qualifier, cbQualifier);
+  data->catalogOwner = catalog::CatalogName(owner, cbOwner);
+  data->catalogName = catalog::CatalogName(table, cbTable);
   const std::string type = catalog::ArgumentText(tableType, cbTableType);
   FinishCatalogWork(statement);
   FreeResultList(*data);
@@ -169,11 +165,11 @@ void CHostEngine::Columns(CStatementView& statement, const SQLCHAR* qualifier, S
   std::string q = catalog::QualifierCut(catalog::ArgumentText(qualifier, cbQualifier));
   if (q.empty()) q = LeadingNamePart(connection.Database());
   q = platform::AsciiUpperCopy(catalog::RemoveBackslashEscapes(q));
-  std::string o = CatalogName(owner, cbOwner);
+  std::string o = catalog::CatalogName(owner, cbOwner);
   if (o.empty()) o = q;
   data->catalogQualifier = q;
   data->catalogOwner = o;
-  data->catalogName = CatalogName(table, cbTable);
+  data->catalogName = catalog::CatalogName(table, cbTable);
   FinishCatalogWork(statement);
   std::string library, file;
   ResolveCatalogNames(statement, library, file);

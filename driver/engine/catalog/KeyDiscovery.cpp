@@ -54,10 +54,6 @@ CFileKeys& EntryOf(CKeyCache& cache, std::string_view library, std::string_view 
   return keys;
 }
 
-std::string CatalogName(const SQLCHAR* text, SQLSMALLINT length) {
-  return platform::AsciiUpperCopy(catalog::RemoveBackslashEscapes(catalog::ArgumentText(text, length)));
-}
-
 }  // namespace
 
 CFileKeys* CHostEngine::GetIndexes(CStatementView& statement, const std::string& library, const std::string& file) {
@@ -87,70 +83,24 @@ CFileKeys* CHostEngine::GetIndexes(CStatementView& statement, const std::string&
     }
     cache->hostLevel = level;
   }
+  const bool levelFour = level == 4;
   auto forgetLibrary = [&] { cache->ForgetLibrary(library); };
 
-  if (level == 4) {
-    if (!cache->loadedLibraries.contains(library)) {
-      RunCatalogListing(
-          statement,
-          std::string("SELECT DBXFIL, DBXUNQ ") + "FROM QSYS/QADBXDIC " + "WHERE DBXUNQ ISNOT NULL " +
-              "AND (DBXLIB = '" + Quoted(library) + "') ",
-          kTitle1,
-          [&](const CCatalogRecord& record) {
-            auto r = catalog::ReadKeyFileRecord(record.bytes, false, record.toAnsi);
-            if (!r || r->file.empty()) return;
-            CFileKeys& keys = EntryOf(*cache, library, r->file);
-            if (keys.indexes.empty()) keys.indexes.emplace_back(r->file, r->unique);
-          },
-          forgetLibrary);
-      RunCatalogListing(
-          statement,
-          std::string("SELECT DBFFIL, DBFFDP ") + "FROM QSYS/QADBLDEP " + "WHERE DBFLIB = '" + Quoted(library) + "'",
-          kTitle2,
-          [&](const CCatalogRecord& record) {
-            auto r = catalog::ReadDependencyRecord(record.bytes, record.toAnsi);
-            if (!r || r->basedOn.empty() || r->dependent.empty()) return;
-            char unique = ' ';
-            if (auto own = cache->files.find(catalog::FileKey(library, r->dependent));
-                own != cache->files.end() && !own->second.indexes.empty())
-              unique = own->second.indexes.front().unique;
-            EntryOf(*cache, library, r->basedOn).indexes.emplace_back(r->dependent, unique);
-          },
-          forgetLibrary);
-      cache->loadedLibraries.insert(library);
-    }
-    auto found = cache->files.find(key);
-    if (found == cache->files.end()) return nullptr;
-    CFileKeys& keys = found->second;
-    if (keys.loaded) return &keys;
-    RunCatalogListing(
-        statement,
-        std::string("SELECT DBKFIL,DBKFLD,DBKPOS,DBKORD ") + "FROM QSYS/QADBKATR " + "WHERE DBKLIB='" +
-            Quoted(library) + "'",
-        kTitle3,
-        [&](const CCatalogRecord& record) {
-          auto r = catalog::ReadKeyColumnRecord(record.bytes, false, record.toAnsi);
-          if (!r) return;
-          auto index = std::find_if(keys.indexes.begin(), keys.indexes.end(),
-                                    [&](const CIndexInfo& i) { return i.name == r->accessPath; });
-          if (index != keys.indexes.end()) index->AddKeyColumn({r->field, r->ordering, r->position});
-        },
-        [&] { keys.ForgetKeyColumns(); });
-    keys.loaded = true;
-    return &keys;
-  }
-
   if (!cache->loadedLibraries.contains(library)) {
+    // The library's keyed files (level 4: with their unique flags; older: their index ids),
+    // then the files built over them, each of which becomes an index of its based-on file.
     RunCatalogListing(
         statement,
-        std::string("SELECT DBXFIL, DBXIDV ") + "FROM QSYS/QADBXDIC " + "WHERE (DBXNKF > 0) " + "AND (DBXLIB = '" +
-            Quoted(library) + "') ",
+        levelFour ? std::string("SELECT DBXFIL, DBXUNQ ") + "FROM QSYS/QADBXDIC " + "WHERE DBXUNQ ISNOT NULL " +
+                        "AND (DBXLIB = '" + Quoted(library) + "') "
+                  : std::string("SELECT DBXFIL, DBXIDV ") + "FROM QSYS/QADBXDIC " + "WHERE (DBXNKF > 0) " +
+                        "AND (DBXLIB = '" + Quoted(library) + "') ",
         kTitle1,
         [&](const CCatalogRecord& record) {
-          auto r = catalog::ReadKeyFileRecord(record.bytes, true, record.toAnsi);
+          auto r = catalog::ReadKeyFileRecord(record.bytes, !levelFour, record.toAnsi);
           if (!r || r->file.empty()) return;
           CFileKeys& keys = EntryOf(*cache, library, r->file);
-          if (keys.indexes.empty()) keys.indexes.emplace_back(r->file, ' ', r->identifier);
+          if (keys.indexes.empty()) keys.indexes.emplace_back(r->file, r->unique, r->identifier);
         },
         forgetLibrary);
     RunCatalogListing(
@@ -160,11 +110,13 @@ CFileKeys* CHostEngine::GetIndexes(CStatementView& statement, const std::string&
         [&](const CCatalogRecord& record) {
           auto r = catalog::ReadDependencyRecord(record.bytes, record.toAnsi);
           if (!r || r->basedOn.empty() || r->dependent.empty()) return;
-          std::string identifier;
+          CIndexInfo index(r->dependent, ' ');
           if (auto own = cache->files.find(catalog::FileKey(library, r->dependent));
-              own != cache->files.end() && !own->second.indexes.empty())
-            identifier = own->second.indexes.front().identifier;
-          EntryOf(*cache, library, r->basedOn).indexes.emplace_back(r->dependent, ' ', identifier);
+              own != cache->files.end() && !own->second.indexes.empty()) {
+            index.unique = own->second.indexes.front().unique;
+            index.identifier = own->second.indexes.front().identifier;
+          }
+          EntryOf(*cache, library, r->basedOn).indexes.push_back(std::move(index));
         },
         forgetLibrary);
     cache->loadedLibraries.insert(library);
@@ -173,6 +125,28 @@ CFileKeys* CHostEngine::GetIndexes(CStatementView& statement, const std::string&
   if (found == cache->files.end()) return nullptr;
   CFileKeys& keys = found->second;
   if (keys.loaded) return &keys;
+
+  // The key fields, by access-path name (level 4) or by index id (older levels).
+  auto keyColumns = [&](const std::string& text, std::string_view title) {
+    RunCatalogListing(
+        statement, text, title,
+        [&](const CCatalogRecord& record) {
+          auto r = catalog::ReadKeyColumnRecord(record.bytes, !levelFour, record.toAnsi);
+          if (!r) return;
+          auto index = std::find_if(keys.indexes.begin(), keys.indexes.end(), [&](const CIndexInfo& i) {
+            return levelFour ? i.name == r->accessPath : i.identifier == r->identifier;
+          });
+          if (index != keys.indexes.end()) index->AddKeyColumn({r->field, r->ordering, r->position});
+        },
+        [&] { keys.ForgetKeyColumns(); });
+    keys.loaded = true;
+    return &keys;
+  };
+  if (levelFour)
+    return keyColumns(std::string("SELECT DBKFIL,DBKFLD,DBKPOS,DBKORD ") + "FROM QSYS/QADBKATR " + "WHERE DBKLIB='" +
+                          Quoted(library) + "'",
+                      kTitle3);
+
   const std::string ids = IdentifierList(keys);
   if (ids.empty()) {
     keys.loaded = true;
@@ -201,21 +175,9 @@ CFileKeys* CHostEngine::GetIndexes(CStatementView& statement, const std::string&
     // The flags are a refinement: the key fields are read all the same.
     statement.ClearError();
   }
-  RunCatalogListing(
-      statement,
-      std::string("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO ") + "FROM " + library + "/QIDCTP51, " + library +
-          "/QIDCTP10 " + "WHERE Q51IDI = Q10IDI AND " + "(Q51IFI IN " + ids + ") ",
-      kTitle4,
-      [&](const CCatalogRecord& record) {
-        auto r = catalog::ReadKeyColumnRecord(record.bytes, true, record.toAnsi);
-        if (!r) return;
-        auto index = std::find_if(keys.indexes.begin(), keys.indexes.end(),
-                                  [&](const CIndexInfo& i) { return i.identifier == r->identifier; });
-        if (index != keys.indexes.end()) index->AddKeyColumn({r->field, r->ordering, r->position});
-      },
-      [&] { keys.ForgetKeyColumns(); });
-  keys.loaded = true;
-  return &keys;
+  return keyColumns(std::string("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO ") + "FROM " + library + "/QIDCTP51, " +
+                        library + "/QIDCTP10 " + "WHERE Q51IDI = Q10IDI AND " + "(Q51IFI IN " + ids + ") ",
+                    kTitle4);
 }
 
 void CHostEngine::PrimaryKeys(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
@@ -223,10 +185,7 @@ void CHostEngine::PrimaryKeys(CStatementView& statement, const SQLCHAR* qualifie
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
   RefreshSession(statement);
-  data->catalogQualifier = platform::AsciiUpperCopy(
-      catalog::RemoveBackslashEscapes(catalog::QualifierCut(catalog::ArgumentText(qualifier, cbQualifier))));
-  data->catalogOwner = CatalogName(owner, cbOwner);
-  data->catalogName = CatalogName(table, cbTable);
+  StoreCutArguments(*data, qualifier, cbQualifier, owner, cbOwner, table, cbTable);
   FinishCatalogWork(statement);
   std::string library, file;
   ResolveCatalogNames(statement, library, file);
@@ -243,10 +202,7 @@ void CHostEngine::SpecialColumns(CStatementView& statement, SQLUSMALLINT fColTyp
   CStatementData* data = statement.Data();
   if (data == nullptr || data->Connection().Data() == nullptr) return;
   RefreshSession(statement);
-  data->catalogQualifier = platform::AsciiUpperCopy(
-      catalog::RemoveBackslashEscapes(catalog::QualifierCut(catalog::ArgumentText(qualifier, cbQualifier))));
-  data->catalogOwner = CatalogName(owner, cbOwner);
-  data->catalogName = CatalogName(table, cbTable);
+  StoreCutArguments(*data, qualifier, cbQualifier, owner, cbOwner, table, cbTable);
   FinishCatalogWork(statement);
   CCatalogRows& rows = CatalogRowsOf(*data);
   if (fColType != SQL_BEST_ROWID) return;

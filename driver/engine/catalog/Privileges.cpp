@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kTitle = "SQLTablePrivileges (TABLE List)";
 
-std::string CatalogName(const SQLCHAR* text, SQLSMALLINT length) {
-  return platform::AsciiUpperCopy(catalog::RemoveBackslashEscapes(catalog::ArgumentText(text, length)));
-}
-
 }  // namespace
 
 void CHostEngine::TablePrivileges(CStatementView& statement, const SQLCHAR* qualifier, SQLSMALLINT cbQualifier,
@@ -26,10 +22,7 @@ void CHostEngine::TablePrivileges(CStatementView& statement, const SQLCHAR* qual
   CStatementData* data = statement.Data();
   if (data == nullptr || data->Connection().Data() == nullptr) return;
   RefreshSession(statement);
-  data->catalogQualifier = platform::AsciiUpperCopy(
-      catalog::RemoveBackslashEscapes(catalog::QualifierCut(catalog::ArgumentText(qualifier, cbQualifier))));
-  data->catalogOwner = CatalogName(owner, cbOwner);
-  data->catalogName = CatalogName(table, cbTable);
+  StoreCutArguments(*data, qualifier, cbQualifier, owner, cbOwner, table, cbTable);
   FinishCatalogWork(statement);
   CCatalogRows& rows = CatalogRowsOf(*data);
   std::string library, file;
