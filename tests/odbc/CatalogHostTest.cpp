@@ -660,6 +660,81 @@ TEST_F(OlderLevelCatalogTest, AHostFailureIsReportedWithTheHostsMessage) {
   }
 }
 
+// ---- Faults of the transfer library ----------------------------------------------------------------
+
+class CatalogFaultsTest : public CatalogRequestTest {
+ protected:
+  void Faults(const std::string& plan) { ::setenv("DVODBC_TRANSFER_FAULTS", plan.c_str(), 1); }
+  void TearDown() override {
+    ::unsetenv("DVODBC_TRANSFER_FAULTS");
+    CatalogRequestTest::TearDown();
+  }
+  std::string FirstState() { return Diagnostic(stmt_).substr(0, 5); }
+};
+
+TEST_P(CatalogFaultsTest, AFailedFetchIsTriedAHundredTimesAndAFailedListingIsNeverASuccess) {
+  Connect();
+  // 99 failures are tried again; the hundredth failure is the host's error.
+  Faults("fetch3=6*99");
+  ASSERT_EQ(Columns(nullptr, nullptr, "CUSTORD")(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(Rows().size(), 5u);
+  Faults("fetch3=6*100#the link is gone");
+  ASSERT_EQ(Columns(nullptr, nullptr, "CUSTORD")(stmt_), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(stmt_), SQL_ERROR);
+  EXPECT_EQ(Diagnostic(stmt_), "S1000|6|[Dorvane][DV/DVODBC][Carrex/400]the link is gone");
+  SQLFreeStmt(stmt_, SQL_CLOSE);
+
+  // A listing that fails part way reports the failure, not the rows it had.
+  Faults("drop=1");
+  for (const auto& call : std::vector<std::function<SQLRETURN(SQLHSTMT)>>{
+           Tables(nullptr, nullptr, "CUST%"),
+           [](SQLHSTMT s) { return SQLTablePrivileges(s, nullptr, 0, nullptr, 0, Text("CUST%"), SQL_NTS); }}) {
+    EXPECT_EQ(call(stmt_), SQL_ERROR);
+    EXPECT_EQ(FirstState(), "S1000") << Diagnostic(stmt_);
+  }
+  Faults("");
+
+  // A failed key listing is reported, and the next call lists again.
+  const std::string keyListing = GetParam() == std::string(kLevelFour) ? "SELECT DBKFIL" : "SELECT Q51IFI";
+  Faults("request=5*1@" + keyListing + "#no key fields");
+  EXPECT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(Diagnostic(stmt_), "S1000|5|[Dorvane][DV/DVODBC][Carrex/400]no key fields");
+  ClearRequests();
+  ASSERT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(Rows().size(), 2u);
+  ASSERT_FALSE(Requests().empty());
+  EXPECT_EQ(Requests().back().rfind(keyListing, 0), 0u) << Requests().back();
+  // A failed file listing forgets the library: the next call lists it whole again.
+  Faults("request=5*1@SELECT DBFFIL, DBFFDP#no dependents");
+  EXPECT_EQ(
+      SQLSpecialColumns(stmt_, SQL_BEST_ROWID, Text("LIB1"), SQL_NTS, nullptr, 0, Text("T"), SQL_NTS, 0, SQL_NULLABLE),
+      SQL_ERROR);
+  EXPECT_EQ(Diagnostic(stmt_), "S1000|5|[Dorvane][DV/DVODBC][Carrex/400]no dependents");
+  ClearRequests();
+  ASSERT_EQ(
+      SQLSpecialColumns(stmt_, SQL_BEST_ROWID, Text("LIB1"), SQL_NTS, nullptr, 0, Text("T"), SQL_NTS, 0, SQL_NULLABLE),
+      SQL_SUCCESS);
+  EXPECT_EQ(Rows(), std::vector<std::string>{});
+  EXPECT_EQ(Requests().size(), 2u);
+}
+
+TEST_P(CatalogFaultsTest, MalformedRecordsAreSkippedWithoutReadingPastThem) {
+  Connect();
+  for (const char* kind : {"short", "prefix", "lengths"}) {
+    SCOPED_TRACE(kind);
+    Faults(std::string("malformed=") + kind);
+    for (const auto& call : std::vector<std::function<SQLRETURN(SQLHSTMT)>>{
+             Tables(nullptr, nullptr, "CUST%"), Tables("%", "", ""), Columns(nullptr, nullptr, "CUSTORD"),
+             [](SQLHSTMT s) { return SQLPrimaryKeys(s, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS); },
+             [](SQLHSTMT s) { return SQLTablePrivileges(s, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS); }}) {
+      if (SQL_SUCCEEDED(call(stmt_))) Rows();
+      SQLFreeStmt(stmt_, SQL_CLOSE);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostLevels, CatalogFaultsTest, ::testing::Values(kLevelFour, kOlderLevel));
+
 // ---- Type information and the results without rows ---------------------------------------------------
 
 TEST_F(OlderLevelCatalogTest, TypeInformationIsTheFixedTableForEveryType) {
