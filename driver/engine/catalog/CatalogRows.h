@@ -43,9 +43,9 @@ struct CCatalogRows {
   std::optional<catalog::CColumnRow> currentColumn;
   bool sqlForm = false;
   std::string columnPattern;
+  // The names the arguments resolved to: SQLColumns' table, and the key list's file in the
+  // key cache of the statement's server and user.
   catalog::ResolvedNames resolved;
-  // The key cache that the key list lives in (server and user).
-  std::string keyCacheIdentity;
 };
 
 // The catalog rows of the statement data, made when missing.

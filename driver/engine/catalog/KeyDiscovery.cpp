@@ -191,8 +191,6 @@ void CHostEngine::PrimaryKeys(CStatementView& statement, const SQLCHAR* qualifie
   ResolveCatalogNames(statement, library, file);
   CCatalogRows& rows = CatalogRowsOf(*data);
   rows.resolved = {library, file};
-  const CConnectionView& connection = statement.Connection();
-  rows.keyCacheIdentity = connection.Server() + '\n' + connection.UserId();
   GetIndexes(statement, library, file);
 }
 
