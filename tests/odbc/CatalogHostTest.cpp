@@ -735,6 +735,37 @@ TEST_P(CatalogFaultsTest, MalformedRecordsAreSkippedWithoutReadingPastThem) {
 
 INSTANTIATE_TEST_SUITE_P(HostLevels, CatalogFaultsTest, ::testing::Values(kLevelFour, kOlderLevel));
 
+class ProbedLevelTest : public CatalogHostTest {
+ protected:
+  ProbedLevelTest() : CatalogHostTest("QSQ09999") {}
+  void TearDown() override {
+    ::unsetenv("DVODBC_TRANSFER_FAULTS");
+    CatalogHostTest::TearDown();
+  }
+};
+
+TEST_F(ProbedLevelTest, AHostThatRefusesTheProbeIsReadAsAnOlderHostFromThenOn) {
+  Connect();
+  ::setenv("DVODBC_TRANSFER_FAULTS", "request=5*1@SELECT DBFFIL, DBXFIL#no such file", 1);
+  ASSERT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text("CUSTORD"), SQL_NTS), SQL_SUCCESS) << Diagnostic(stmt_);
+  EXPECT_EQ(Rows().size(), 2u);
+  const std::vector<std::string> sent = Requests();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[0].rfind("SELECT DBFFIL, DBXFIL, DBXUNQ FROM   QSYS/QADBXDIC, QSYS/QADBLDEP", 0), 0u) << sent[0];
+  EXPECT_EQ(sent[1], "SELECT DBXFIL, DBXIDV FROM QSYS/QADBXDIC WHERE (DBXNKF > 0) AND (DBXLIB = 'QIWS') ");
+  EXPECT_EQ(sent[3].rfind("SELECT Q30IFI", 0), 0u) << sent[3];
+  ClearRequests();
+  ASSERT_EQ(Tables(nullptr, nullptr, "CUSTORD")(stmt_), SQL_SUCCESS);
+  Rows();
+  EXPECT_EQ(Requests(), std::vector<std::string>{"EXTRACT TABLES QIWS/CUSTORD"});
+  // The level found is kept: no second probe.
+  ClearRequests();
+  ASSERT_EQ(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, Text("QCUSTCDT"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(Rows().size(), 1u);
+  ASSERT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Requests()[0].rfind("SELECT Q30IFI", 0), 0u) << Requests()[0];
+}
+
 // ---- Type information and the results without rows ---------------------------------------------------
 
 TEST_F(OlderLevelCatalogTest, TypeInformationIsTheFixedTableForEveryType) {
