@@ -3,13 +3,14 @@
 #include "common/Names.h"
 #include "common/TransferWire.h"
 #include "platform/Profile.h"
+#include "testhost/store/CatalogFiles.h"
 #include "testhost/store/SampleLibrary.h"
 
 namespace testhost {
 
 CTestHost::CTestHost(HostConfig config)
     : config_((ValidateHostConfig(config), std::move(config))),
-      db_(std::make_unique<CHostDatabase>(config_.databasePath, config_.ccsid)),
+      db_(std::make_unique<CHostDatabase>(config_.databasePath, config_.ccsid, CatalogReleaseOf(config_.productId))),
       listener_(config_, log_, faults_) {
   if (config_.sampleLibrary)
     CreateSampleLibrary(*db_, config_.sampleOwner.empty() ? config_.users.front().name : config_.sampleOwner);

@@ -20,7 +20,8 @@ namespace testhost {
 
 class CTestHostFixture : public ::testing::Test {
  public:
-  // Two users: TESTUSER (owns the sample library) and OTHER (only public authorities).
+  // Two users: TESTUSER (owns the sample library) and OTHER (public authorities, and grants of
+  // its own on the sample library's order files).
   static HostConfig DefaultConfig() {
     HostConfig c;
     c.systemName = "TESTHOST";

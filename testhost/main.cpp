@@ -49,6 +49,7 @@ void WriteDefaultConfig(const std::filesystem::path& file) {
       "[Host]\n"
       "SystemName=TESTHOST\n"
       "RdbName=TESTHOST\n"
+      "; QSQ03010 the current release; QSQ02010 to QSQ03005 older ones, with their catalog files.\n"
       "ProductId=QSQ03010\n"
       "Ccsid=37\n"
       "Port=0\n"

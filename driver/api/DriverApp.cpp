@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/Names.h"
+#include "driver/api/Environment.h"
 #include "driver/api/GetInfo.h"
 #include "driver/api/Statement.h"
 #include "driver/engine/HostEngine.h"
@@ -147,6 +148,12 @@ CConnectionView* CDriverEngineServices::FindConnectionOf(const CStatementView& s
   // While the driver unloads, the registry is already gone.
   const CHandleRegistry* registry = app_.GetRegistry();
   return registry ? registry->FindConnectionOfStatement(&static_cast<const CStatement&>(statement)) : nullptr;
+}
+
+CEnvironmentData* CDriverEngineServices::ProcessEnvironmentData() const {
+  const CHandleRegistry* registry = app_.GetRegistry();
+  const CEnvironment* environment = registry ? registry->FindProcessEnvironment() : nullptr;
+  return environment ? environment->Data() : nullptr;
 }
 
 bool CDriverEngineServices::StartedSettingsProgram() const {

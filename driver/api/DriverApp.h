@@ -25,6 +25,7 @@ class CDriverEngineServices final : public CEngineServices {
  public:
   explicit CDriverEngineServices(CDriverApp& app) : app_(app) {}
   CConnectionView* FindConnectionOf(const CStatementView& statement) const override;
+  CEnvironmentData* ProcessEnvironmentData() const override;
   bool StartedSettingsProgram() const override;
   void SetStartedSettingsProgram(bool started) override;
   void PauseCrossProcessLock() override;

@@ -1,4 +1,4 @@
-// The catalog function exports.
+// The catalog function exports: each hands its arguments unchanged to the statement.
 #include "common/TraceLibrary.h"
 #include "driver/api/ExportSupport.h"
 
@@ -15,7 +15,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLTables(SQLHSTMT hstmt, SQLCHAR* szTableQualifie
                 Tables_Cat(szTableType, cbTableType);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.Tables(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                cbTableName, szTableType, cbTableType);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLColumns(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
@@ -31,7 +34,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLColumns(SQLHSTMT hstmt, SQLCHAR* szTableQualifi
                 Col_Cat(szColumnName, cbColumnName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.Columns(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                 cbTableName, szColumnName, cbColumnName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier,
@@ -49,7 +55,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szTab
                 Col_Cat(szColumnName, cbColumnName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.ColumnPrivileges(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                          cbTableName, szColumnName, cbColumnName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
@@ -65,7 +74,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szTableQual
                 Statistics_Cat(fUnique, fAccuracy);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.Statistics(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                    cbTableName, fUnique, fAccuracy);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szTableQualifier,
@@ -83,7 +95,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fCo
                 SpecialColumns2_Cat(fScope, fNullable);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.SpecialColumns(fColType, szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner,
+                                        szTableName, cbTableName, fScope, fNullable);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
@@ -98,7 +113,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szTableQua
                 Catalog1Trace(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName, cbTableName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.PrimaryKeys(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                     cbTableName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier,
@@ -114,7 +132,10 @@ DV_EXPORT_C SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szTabl
                 Catalog1Trace(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName, cbTableName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.TablePrivileges(szTableQualifier, cbTableQualifier, szTableOwner, cbTableOwner, szTableName,
+                                         cbTableName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkTableQualifier,
@@ -135,7 +156,11 @@ DV_EXPORT_C SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkTableQ
                                  szFkTableName, cbFkTableName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.ForeignKeys(szPkTableQualifier, cbPkTableQualifier, szPkTableOwner, cbPkTableOwner,
+                                     szPkTableName, cbPkTableName, szFkTableQualifier, cbFkTableQualifier,
+                                     szFkTableOwner, cbFkTableOwner, szFkTableName, cbFkTableName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier,
@@ -150,7 +175,9 @@ DV_EXPORT_C SQLRETURN SQL_API SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szProcQuali
                 Catalog2Trace(szProcQualifier, cbProcQualifier, szProcOwner, cbProcOwner, szProcName, cbProcName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.Procedures(szProcQualifier, cbProcQualifier, szProcOwner, cbProcOwner, szProcName, cbProcName);
+      });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier,
@@ -167,5 +194,8 @@ DV_EXPORT_C SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szPro
                 ProcedureColumns_Cat(szColumnName, cbColumnName);
               },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) {
+        return statement.ProcedureColumns(szProcQualifier, cbProcQualifier, szProcOwner, cbProcOwner, szProcName,
+                                          cbProcName, szColumnName, cbColumnName);
+      });
 }

@@ -103,7 +103,7 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlTyp
           .scope = TraceScope::Statement,
           .entryTrace = [&] { GetTypeInfoTrace(fSqlType); },
       },
-      hstmt, kNotCapable);
+      hstmt, [&](CStatement& statement) { return statement.GetTypeInfo(fSqlType); });
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {

@@ -332,7 +332,7 @@ CParamBinding* CStatement::ParamBinding(SQLUSMALLINT ipar) const {
 void CStatement::CloseCursor() {
   if (engine_ != nullptr) engine_->CloseCursor(*this);
   cursorOpen_ = 0;
-  state_ = kPrepared;
+  state_ = StateAfterResult();
   currentRow_ = 0;
   rowsetFirstRow_ = -1;
   rowsetLastRow_ = -1;

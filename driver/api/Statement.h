@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/api/Connection.h"
+#include "driver/api/FunctionRef.h"
 #include "driver/api/HandleDiagnostics.h"
 #include "driver/base/Bindings.h"
 #include "driver/base/StatementKind.h"
@@ -92,6 +93,42 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   SQLRETURN GetData(SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
   SQLRETURN ExtendedFetch(SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus);
   SQLRETURN SetPos(SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock);
+
+  // Catalog functions (StatementCatalog.cpp): each checks its arguments, has the engine open
+  // the catalog result, and marks the statement as holding it (kind, result column count,
+  // state 4, open cursor, counters 0). A refusal or a failed engine call leaves the statement
+  // as it was. After the result is closed the statement has no statement to execute again.
+  SQLRETURN Tables(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, const SQLCHAR* szTableOwner,
+                   SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName, SQLSMALLINT cbTableName,
+                   const SQLCHAR* szTableType, SQLSMALLINT cbTableType);
+  SQLRETURN Columns(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, const SQLCHAR* szTableOwner,
+                    SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName, SQLSMALLINT cbTableName,
+                    const SQLCHAR* szColumnName, SQLSMALLINT cbColumnName);
+  SQLRETURN Statistics(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, const SQLCHAR* szTableOwner,
+                       SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName, SQLSMALLINT cbTableName,
+                       SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy);
+  SQLRETURN TablePrivileges(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
+                            const SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName,
+                            SQLSMALLINT cbTableName);
+  SQLRETURN ColumnPrivileges(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
+                             const SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName,
+                             SQLSMALLINT cbTableName, const SQLCHAR* szColumnName, SQLSMALLINT cbColumnName);
+  SQLRETURN SpecialColumns(SQLUSMALLINT fColType, const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
+                           const SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName,
+                           SQLSMALLINT cbTableName, SQLUSMALLINT fScope, SQLUSMALLINT fNullable);
+  SQLRETURN PrimaryKeys(const SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, const SQLCHAR* szTableOwner,
+                        SQLSMALLINT cbTableOwner, const SQLCHAR* szTableName, SQLSMALLINT cbTableName);
+  SQLRETURN ForeignKeys(const SQLCHAR* szPkTableQualifier, SQLSMALLINT cbPkTableQualifier,
+                        const SQLCHAR* szPkTableOwner, SQLSMALLINT cbPkTableOwner, const SQLCHAR* szPkTableName,
+                        SQLSMALLINT cbPkTableName, const SQLCHAR* szFkTableQualifier, SQLSMALLINT cbFkTableQualifier,
+                        const SQLCHAR* szFkTableOwner, SQLSMALLINT cbFkTableOwner, const SQLCHAR* szFkTableName,
+                        SQLSMALLINT cbFkTableName);
+  SQLRETURN Procedures(const SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier, const SQLCHAR* szProcOwner,
+                       SQLSMALLINT cbProcOwner, const SQLCHAR* szProcName, SQLSMALLINT cbProcName);
+  SQLRETURN ProcedureColumns(const SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier, const SQLCHAR* szProcOwner,
+                             SQLSMALLINT cbProcOwner, const SQLCHAR* szProcName, SQLSMALLINT cbProcName,
+                             const SQLCHAR* szColumnName, SQLSMALLINT cbColumnName);
+  SQLRETURN GetTypeInfo(SQLSMALLINT fSqlType);
 
   // Closing: the engine closes the host cursor, then the statement forgets its result.
   void CloseCursor();
@@ -175,6 +212,15 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
 
  private:
   void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
+
+  // Catalog steps (StatementCatalog.cpp).
+  void CheckCatalogNames(const SQLCHAR* qualifier, SQLSMALLINT cbQualifier, const SQLCHAR* owner,
+                         SQLSMALLINT cbOwner, const SQLCHAR* table, SQLSMALLINT cbTable);
+  void CheckProcedureLengths(SQLSMALLINT cbQualifier, SQLSMALLINT cbOwner, SQLSMALLINT cbProcedure);
+  SQLRETURN OpenCatalogResult(std::int16_t kind, bool kindBeforeCall, std::int16_t columns,
+                              FunctionRef<void()> engineCall);
+  // The state a closed result leaves: a catalog result leaves nothing to execute.
+  std::int16_t StateAfterResult() const;
 
   // Execution steps (StatementExecution.cpp).
   void CheckTextArguments(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);

@@ -60,7 +60,7 @@ SQLRETURN CStatement::Fetch() {
   if (rc == SQL_NO_DATA_FOUND) {
     // The host cursor is closed by SQLFreeStmt(SQL_CLOSE) or the next execution.
     cursorOpen_ = 0;
-    state_ = kPrepared;
+    state_ = StateAfterResult();
     return SQL_NO_DATA_FOUND;
   }
   // A warning of the engine's fetch is passed on with its diagnostic, as a column's is.

@@ -8,7 +8,8 @@ SQLRETURN CHostEngine::GetData(CStatementView& statement, SQLUSMALLINT icol, SQL
   const std::int16_t kind = statement.Kind();
   if (kind == kKindQuery || kind == kKindExtensionCall)
     return GetColumnData(statement, icol, fCType, rgbValue, cbValueMax, pcbValue);
-  if (kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo) ThrowHostLibraryUnavailable(statement);
+  if (kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo)
+    return GetCatalogData(statement, icol, fCType, rgbValue, cbValueMax, pcbValue);
   // Statements without a result have no values: nothing is written.
   return SQL_SUCCESS;
 }

@@ -15,10 +15,24 @@
 #include "driver/engine/values/TransferColumn.h"
 #include "platform/CodePage.h"
 
+// The catalog room's state, complete only there (driver/engine/catalog/): the key caches of an
+// environment and the rows of a statement's catalog result.
+struct CKeyCaches;
+struct CKeyCachesDeleter {
+  void operator()(CKeyCaches* caches) const;
+};
+struct CCatalogRows;
+struct CCatalogRowsDeleter {
+  void operator()(CCatalogRows* rows) const;
+};
+
 class CEnvironmentData {
  public:
   explicit CEnvironmentData(CEnvironmentView& environment) : environment_(&environment) {}
   CEnvironmentView& Environment() const { return *environment_; }
+
+  // The key caches of the process, made on first use.
+  std::unique_ptr<CKeyCaches, CKeyCachesDeleter> keyCaches;
 
  private:
   CEnvironmentView* environment_;
@@ -132,6 +146,9 @@ class CStatementData {
   std::int16_t extensionKind = 0;
   // The rows of an SQLTables listing, sorted by their first string; null until one is made.
   std::unique_ptr<std::vector<CQualifierOwnerRow>> resultList;
+  // The rest of a catalog result (privileges, special columns, the current field record, the
+  // key list's file); null until a catalog call makes it.
+  std::unique_ptr<CCatalogRows, CCatalogRowsDeleter> catalogRows;
 
  private:
   CConnectionView* connection_;

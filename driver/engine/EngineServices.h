@@ -4,6 +4,7 @@
 #pragma once
 
 class CConnectionView;
+class CEnvironmentData;
 class CStatementView;
 
 class CEngineServices {
@@ -11,6 +12,9 @@ class CEngineServices {
   // The connection of the calling process that owns the statement; null when the registry no
   // longer holds it (a statement that goes, a driver that unloads).
   virtual CConnectionView* FindConnectionOf(const CStatementView& statement) const = 0;
+
+  // The engine data of the calling process's first environment; null when it has none.
+  virtual CEnvironmentData* ProcessEnvironmentData() const = 0;
 
   // Whether the driver itself started the settings program in this process.
   virtual bool StartedSettingsProgram() const = 0;

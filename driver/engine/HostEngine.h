@@ -16,7 +16,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,10 +26,16 @@
 #include "driver/engine/EngineServices.h"
 #include "driver/engine/HostLibraries.h"
 #include "driver/engine/values/ColumnAttributes.h"
+#include "driver/engine/values/CopyOut.h"
 #include "driver/engine/values/DrdaColumn.h"
 #include "platform/SharedMapping.h"
 #include "platform/WinTypes.h"
 #include "ui/WinUser.h"
+
+namespace catalog {
+class CFileKeys;
+struct CKeyCache;
+}  // namespace catalog
 
 // The connection identity that the one engine carries: that of the connection it last served.
 struct CEngineIdentity {
@@ -288,11 +296,60 @@ class CHostEngine : public CDriverEngine {
                         const SQLCHAR* column, SQLSMALLINT cbColumn) override;
   void GetTypeInfo(CStatementView& statement, SQLSMALLINT fSqlType) override;
 
+  // The library and file that the statement's catalog arguments name; without engine data or
+  // a connection they stay as they were.
+  void ResolveCatalogNames(CStatementView& statement, std::string& library, std::string& file);
+  // The host level of the statement's server, asked of the DRDA library once per server and
+  // user (0 when it does not know the server's level).
+  std::int16_t GetHostVersion(CStatementView& statement);
+  // The key cache of the statement's server and user; null without the process's environment.
+  catalog::CKeyCache* KeyCacheOf(CStatementView& statement);
+  // The indexes of a file, read from the host into the key cache when it does not hold them;
+  // null when the file has no keyed access path (or its names cannot be asked for). A host
+  // failure is posted on the statement and thrown, after the cache forgot what it could not
+  // complete.
+  catalog::CFileKeys* GetIndexes(CStatementView& statement, const std::string& library, const std::string& file);
+
+  // The catalog part of describing, attributes, fetch and get-data (by the statement's kind).
+  SQLRETURN DescribeCatalogCol(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,
+                               SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
+                               SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN CatalogColAttributes(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
+                                 SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+  SQLRETURN FetchCatalogRow(CStatementView& statement);
+  SQLRETURN GetCatalogData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                           SQLLEN cbValueMax, SQLLEN* pcbValue);
+
+  // A catalog request on the statement's transfer request handle, after its debug stop: each
+  // record (its bytes and the translation of its text) goes to onRecord, and the request is
+  // finished. A refused request or a failed fetch is posted (S1000 with the transfer library's
+  // message) and thrown, after the request was finished and onFailure ran.
+  struct CCatalogRecord {
+    std::span<const std::uint8_t> bytes;  // the record's bytes (its length [1])
+    std::uint16_t firstFieldLength = 0;   // its lengths [0] and [2] as the library gave them: a
+                                          // record whose lengths pass its bytes is to be skipped
+    std::uint16_t rowLength = 0;
+    const hostvalues::TextTranslator& toAnsi;
+    // Bytes [at, at + n) as ANSI text, cut to the record.
+    std::string Text(std::size_t at, std::size_t n) const;
+  };
+  using CatalogRecordHandler = std::function<void(const CCatalogRecord&)>;
+  void RunCatalogListing(CStatementView& statement, const std::string& text, std::string_view title,
+                         const CatalogRecordHandler& onRecord, const std::function<void()>& onFailure = {});
+  // Opens a catalog request that stays open for the fetches of the result (failures as above).
+  void OpenCatalogRequest(CStatementView& statement, const std::string& text, std::string_view title);
+  // Closes a catalog request the statement still holds, then the statement's other pending work.
+  void FinishCatalogWork(CStatementView& statement);
+  // Posts a transfer failure with the library's message and throws.
+  [[noreturn]] void ThrowCatalogTransferError(CStatementView& statement, std::uint16_t code);
+
   // The SQLTables listings, kept in the statement data's result list. hostLevel is the host
   // level of the statement's server (4: the SELECT over the cross-reference file, else an
-  // EXTRACT reply).
-  void ListHostLibraries(CStatementView& statement, std::string_view requestText);
-  void ListHostTables(CStatementView& statement, std::string_view requestText, int hostLevel);
+  // EXTRACT reply); title is the request's debug stop. A host failure is posted and thrown.
+  void ListHostLibraries(CStatementView& statement, std::string_view requestText,
+                         std::string_view title = "SQLTables (DATABASE List)");
+  void ListHostTables(CStatementView& statement, std::string_view requestText, int hostLevel,
+                      std::string_view title = "SQLTables (TABLE List)");
   void SplitOwnerPattern(CStatementView& statement);
   void ListTableTypes(CStatementView& statement);
   // Inserts (first, second) into the sorted result list; first is trimmed and upper-cased in

@@ -29,7 +29,9 @@ SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT icol,
                                    SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
                                    SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
   const std::int16_t kind = statement.Kind();
-  if (IsCatalogResult(kind)) ThrowHostLibraryUnavailable(statement);
+  if (IsCatalogResult(kind))
+    return DescribeCatalogCol(statement, icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale,
+                              pfNullable);
   if (!IsQuery(kind)) return SQL_SUCCESS;
   switch (PathOf(statement).value_or(AccessPath::Automatic)) {
     case AccessPath::Drda:
@@ -45,7 +47,8 @@ SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT icol,
 SQLRETURN CHostEngine::ColAttributes(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
                                      SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) {
   const std::int16_t kind = statement.Kind();
-  if (IsCatalogResult(kind)) ThrowHostLibraryUnavailable(statement);
+  if (IsCatalogResult(kind))
+    return CatalogColAttributes(statement, icol, fDescType, rgbDesc, cbDescMax, pcbDesc, pfDesc);
   if (!IsQuery(kind)) return SQL_SUCCESS;
   // The SQL type that SQLDescribeCol gives the column, if any.
   auto describedType = [&]() -> std::optional<SQLSMALLINT> {
@@ -107,7 +110,7 @@ SQLRETURN CHostEngine::Fetch(CStatementView& statement) {
       return noData();
     }
   }
-  if (IsCatalogResult(kind)) ThrowHostLibraryUnavailable(statement);
+  if (IsCatalogResult(kind)) return FetchCatalogRow(statement);
   if (!IsQuery(kind)) return noData();
   statement.SetFetchedRows(fetched + 1);
   statement.SetCurrentRow(fetched + 1);

@@ -19,6 +19,8 @@ struct HostUser {
 struct HostConfig {
   std::string systemName = "TESTHOST";
   std::string rdbName = "TESTHOST";
+  // The DRDA product id the host reports; it also decides the release of its catalog files
+  // (CatalogFiles.h): QSQ03010 the current one, QSQ02010 to QSQ03005 the older ones.
   std::string productId = "QSQ03010";
   std::uint16_t ccsid = 37;
   std::vector<std::string> modes = {"QPCSUPP"};

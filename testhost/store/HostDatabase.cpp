@@ -69,6 +69,14 @@ std::string ColumnCheck(const HostColumn& c) {
   return "CONSTRAINT " + QuoteIdentifier("CHECK_" + c.name) + " CHECK (" + q + " IS NULL OR (" + cond + "))";
 }
 
+// A column of a storage table: its type, collation, nullability and check.
+std::string ColumnDefinition(const HostColumn& c) {
+  std::string ddl = QuoteIdentifier(c.name) + " " + c.type.Name();
+  if (c.type.IsText()) ddl += " COLLATE RTRIM";
+  if (!c.nullable) ddl += " CONSTRAINT " + QuoteIdentifier("NOTNULL_" + c.name) + " NOT NULL";
+  return ddl + " " + ColumnCheck(c);
+}
+
 }  // namespace
 
 const HostColumn* HostFile::FindColumn(std::string_view column) const {
@@ -100,8 +108,8 @@ std::string QuoteIdentifier(std::string_view name) {
   return out;
 }
 
-CHostDatabase::CHostDatabase(const std::string& path, std::uint16_t ccsid)
-    : codePage_(CHostCodePage::ForCcsid(ccsid)) {
+CHostDatabase::CHostDatabase(const std::string& path, std::uint16_t ccsid, CatalogRelease catalogRelease)
+    : codePage_(CHostCodePage::ForCcsid(ccsid)), catalogRelease_(catalogRelease) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -119,6 +127,7 @@ CHostDatabase::CHostDatabase(const std::string& path, std::uint16_t ccsid)
   Exec("PRAGMA foreign_keys = OFF");
   CreateCatalogTables();
   LoadCatalog();
+  RefreshAllCatalogFiles();
 }
 
 CHostDatabase::~CHostDatabase() = default;
@@ -141,6 +150,8 @@ void CHostDatabase::CreateCatalogTables() {
     CREATE TABLE IF NOT EXISTS host_column (library TEXT NOT NULL, file TEXT NOT NULL, ordinal INTEGER NOT NULL,
       name TEXT NOT NULL, type TEXT NOT NULL, nullable INTEGER NOT NULL, heading TEXT NOT NULL, text TEXT NOT NULL,
       PRIMARY KEY (library, file, ordinal));
+    CREATE TABLE IF NOT EXISTS host_logical_file (library TEXT NOT NULL, name TEXT NOT NULL, based_on TEXT NOT NULL,
+      PRIMARY KEY (library, name));
     CREATE TABLE IF NOT EXISTS host_key (library TEXT NOT NULL, file TEXT NOT NULL, position INTEGER NOT NULL,
       column TEXT NOT NULL, descending INTEGER NOT NULL, PRIMARY KEY (library, file, position));
     CREATE TABLE IF NOT EXISTS host_authority (type TEXT NOT NULL, library TEXT NOT NULL, object TEXT NOT NULL,
@@ -183,6 +194,11 @@ void CHostDatabase::LoadCatalog() {
     if (!type) throw std::runtime_error("host storage: bad column type " + ColumnText(s.get(), 3));
     it->second.columns.push_back(
         {ColumnText(s.get(), 2), *type, sqlite3_column_int(s.get(), 4) != 0, ColumnText(s.get(), 5), ColumnText(s.get(), 6)});
+  }
+  for (auto s = Prepare(db, "SELECT library, name, based_on FROM host_logical_file");
+       sqlite3_step(s.get()) == SQLITE_ROW;) {
+    auto it = files_.find(Key(ColumnText(s.get(), 0), ColumnText(s.get(), 1)));
+    if (it != files_.end()) it->second.basedOn = ColumnText(s.get(), 2);
   }
   for (auto s = Prepare(db, "SELECT library, file, column, descending FROM host_key ORDER BY library, file, position");
        sqlite3_step(s.get()) == SQLITE_ROW;) {
@@ -237,12 +253,18 @@ void CHostDatabase::CreateLibrary(const HostLibrary& library) {
   BindText(s.get(), 3, library.owner);
   Check(db_.get(), sqlite3_step(s.get()), "create library");
   libraries_[library.name] = library;
+  RefreshCatalogFiles(library.name);
 }
 
 void CHostDatabase::CreateFile(const HostFile& file) {
   if (!libraries_.count(file.library)) throw sqlcodes::NotFound(file.library, "QSYS", "LIB");
   if (!ValidName(file.name) || file.name.size() > 10) throw std::invalid_argument("bad file name " + file.name);
   if (files_.count(Key(file.library, file.name))) throw CSqlError(-601, "42710", {file.name, file.library, "FILE"});
+  if (!file.basedOn.empty()) {
+    CreateLogicalFile(file);
+    RefreshCatalogFiles(file.library);
+    return;
+  }
   if (file.columns.empty()) throw std::invalid_argument("a file needs columns");
   std::string ddl = "CREATE TABLE " + StorageTableName(file.library, file.name) + " (";
   for (std::size_t i = 0; i < file.columns.size(); ++i) {
@@ -251,10 +273,7 @@ void CHostDatabase::CreateFile(const HostFile& file) {
     for (std::size_t j = 0; j < i; ++j)
       if (file.columns[j].name == c.name) throw std::invalid_argument("duplicate column " + c.name);
     if (i) ddl += ", ";
-    ddl += QuoteIdentifier(c.name) + " " + c.type.Name();
-    if (c.type.IsText()) ddl += " COLLATE RTRIM";
-    if (!c.nullable) ddl += " CONSTRAINT " + QuoteIdentifier("NOTNULL_" + c.name) + " NOT NULL";
-    ddl += " " + ColumnCheck(c);
+    ddl += ColumnDefinition(c);
   }
   for (const auto& k : file.key)
     if (!file.FindColumn(k.column)) throw std::invalid_argument("unknown key column " + k.column);
@@ -313,15 +332,100 @@ void CHostDatabase::CreateFile(const HostFile& file) {
     throw;
   }
   files_[Key(file.library, file.name)] = file;
+  RefreshCatalogFiles(file.library);
+}
+
+void CHostDatabase::CreateLogicalFile(HostFile file) {
+  auto base = files_.find(Key(file.library, file.basedOn));
+  if (base == files_.end() || !base->second.basedOn.empty())
+    throw std::invalid_argument("a logical file needs a physical file of its library: " + file.basedOn);
+  if (file.columns.empty()) file.columns = base->second.columns;
+  std::string select;
+  for (std::size_t i = 0; i < file.columns.size(); ++i) {
+    const HostColumn* c = base->second.FindColumn(file.columns[i].name);
+    if (!c || !(c->type == file.columns[i].type))
+      throw std::invalid_argument("column " + file.columns[i].name + " is not one of " + file.basedOn);
+    select += (i ? ", " : "") + QuoteIdentifier(c->name);
+  }
+  for (const auto& k : file.key)
+    if (!file.FindColumn(k.column)) throw std::invalid_argument("unknown key column " + k.column);
+  Exec("SAVEPOINT create_file");
+  try {
+    Exec("CREATE VIEW " + StorageTableName(file.library, file.name) + " AS SELECT " + select + " FROM " +
+         StorageTableName(file.library, file.basedOn));
+    StoreFileRecords(file);
+    auto l = Prepare(db_.get(), "INSERT INTO host_logical_file (library, name, based_on) VALUES (?, ?, ?)");
+    BindText(l.get(), 1, file.library);
+    BindText(l.get(), 2, file.name);
+    BindText(l.get(), 3, file.basedOn);
+    Check(db_.get(), sqlite3_step(l.get()), "create logical file");
+    Exec("RELEASE create_file");
+  } catch (...) {
+    Exec("ROLLBACK TO create_file");
+    Exec("RELEASE create_file");
+    throw;
+  }
+  files_[Key(file.library, file.name)] = std::move(file);
+}
+
+void CHostDatabase::CreateCatalogFile(const HostFile& file) {
+  std::string ddl = "CREATE TABLE IF NOT EXISTS " + StorageTableName(file.library, file.name) + " (";
+  for (std::size_t i = 0; i < file.columns.size(); ++i) ddl += (i ? ", " : "") + ColumnDefinition(file.columns[i]);
+  Exec(ddl + ")");
+  catalogFiles_[Key(file.library, file.name)] = file;
+  SetAuthority({ObjectType::File, file.library, file.name, kPublicUser, Authority::ReadOnly()});
+}
+
+void CHostDatabase::StoreFileRecords(const HostFile& file) {
+  auto f = Prepare(db_.get(), "INSERT INTO host_file (library, name, text, owner, unique_key) VALUES (?, ?, ?, ?, ?)");
+  BindText(f.get(), 1, file.library);
+  BindText(f.get(), 2, file.name);
+  BindText(f.get(), 3, file.text);
+  BindText(f.get(), 4, file.owner);
+  sqlite3_bind_int(f.get(), 5, file.uniqueKey ? 1 : 0);
+  Check(db_.get(), sqlite3_step(f.get()), "create file");
+  auto c = Prepare(db_.get(),
+                   "INSERT INTO host_column (library, file, ordinal, name, type, nullable, heading, text) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  for (std::size_t i = 0; i < file.columns.size(); ++i) {
+    const HostColumn& col = file.columns[i];
+    sqlite3_reset(c.get());
+    BindText(c.get(), 1, file.library);
+    BindText(c.get(), 2, file.name);
+    sqlite3_bind_int(c.get(), 3, static_cast<int>(i + 1));
+    BindText(c.get(), 4, col.name);
+    BindText(c.get(), 5, col.type.Name());
+    sqlite3_bind_int(c.get(), 6, col.nullable ? 1 : 0);
+    BindText(c.get(), 7, col.heading);
+    BindText(c.get(), 8, col.text);
+    Check(db_.get(), sqlite3_step(c.get()), "create column");
+  }
+  auto k =
+      Prepare(db_.get(), "INSERT INTO host_key (library, file, position, column, descending) VALUES (?, ?, ?, ?, ?)");
+  for (std::size_t i = 0; i < file.key.size(); ++i) {
+    sqlite3_reset(k.get());
+    BindText(k.get(), 1, file.library);
+    BindText(k.get(), 2, file.name);
+    sqlite3_bind_int(k.get(), 3, static_cast<int>(i + 1));
+    BindText(k.get(), 4, file.key[i].column);
+    sqlite3_bind_int(k.get(), 5, file.key[i].descending ? 1 : 0);
+    Check(db_.get(), sqlite3_step(k.get()), "create key");
+  }
 }
 
 void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
-  if (!files_.count(Key(library, name))) throw sqlcodes::NotFound(std::string(name), std::string(library), "FILE");
+  auto file = files_.find(Key(library, name));
+  if (file == files_.end()) throw sqlcodes::NotFound(std::string(name), std::string(library), "FILE");
+  // A physical file goes only after the logical files over it.
+  for (const auto& [key, f] : files_)
+    if (f.library == library && f.basedOn == name) throw CSqlError(-478, "42893", {std::string(name), f.name});
+  const bool logical = !file->second.basedOn.empty();
   Exec("SAVEPOINT drop_file");
   try {
-    Exec("DROP TABLE " + StorageTableName(library, name));
+    Exec((logical ? "DROP VIEW " : "DROP TABLE ") + StorageTableName(library, name));
     for (const char* table : {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
                               "host_key WHERE library = ? AND file = ?",
+                              "host_logical_file WHERE library = ? AND name = ?",
                               "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
       auto s = Prepare(db_.get(), std::string("DELETE FROM ") + table);
       BindText(s.get(), 1, library);
@@ -334,10 +438,11 @@ void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
     Exec("RELEASE drop_file");
     throw;
   }
-  files_.erase(Key(library, name));
+  files_.erase(file);
   std::erase_if(authorities_, [&](const HostAuthority& a) {
     return a.type == ObjectType::File && a.library == library && a.object == name;
   });
+  RefreshCatalogFiles(std::string(library));
 }
 
 void CHostDatabase::SetAuthority(const HostAuthority& a) {
@@ -379,8 +484,10 @@ const HostLibrary* CHostDatabase::FindLibrary(std::string_view name) const {
 }
 
 const HostFile* CHostDatabase::FindFile(std::string_view library, std::string_view name) const {
-  auto it = files_.find(Key(library, name));
-  return it == files_.end() ? nullptr : &it->second;
+  std::string key = Key(library, name);
+  if (auto it = files_.find(key); it != files_.end()) return &it->second;
+  auto it = catalogFiles_.find(key);
+  return it == catalogFiles_.end() ? nullptr : &it->second;
 }
 
 std::vector<HostLibrary> CHostDatabase::Libraries() const {
@@ -393,6 +500,12 @@ std::vector<const HostFile*> CHostDatabase::Files(std::string_view library) cons
   std::vector<const HostFile*> out;
   for (const auto& [key, f] : files_)
     if (f.library == library) out.push_back(&f);
+  return out;
+}
+
+std::vector<const HostFile*> CHostDatabase::CatalogFiles() const {
+  std::vector<const HostFile*> out;
+  for (const auto& [key, f] : catalogFiles_) out.push_back(&f);
   return out;
 }
 

@@ -1,7 +1,9 @@
 // The host's storage: one SQLite database (a file, or in memory) holding the schema records of
-// HostSchema.h and one SQLite table per host file, named "LIBRARY/FILE". Character columns
-// keep UTF-8 text without trailing blanks and compare as the host does (blank-padded);
-// decimals keep their numeric value; dates and times keep the host's ISO texts.
+// HostSchema.h and one SQLite table per physical file, named "LIBRARY/FILE" (a logical file is a
+// view of the same name over its physical file). Character columns keep UTF-8 text without
+// trailing blanks and compare as the host does (blank-padded); decimals keep their numeric
+// value; dates and times keep the host's ISO texts. The host's catalog files (CatalogFiles.h)
+// are tables of the same kind, generated from the schema.
 //
 // Not thread-safe by itself: every user holds Mutex() while it touches the database.
 #pragma once
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "testhost/data/HostCodePage.h"
+#include "testhost/store/CatalogFiles.h"
 #include "testhost/store/HostSchema.h"
 
 namespace testhost {
@@ -37,8 +40,10 @@ std::string QuoteIdentifier(std::string_view name);
 class CHostDatabase {
  public:
   // path ":memory:" gives an in-memory database. Throws std::runtime_error when it cannot be opened.
-  // The host CCSID is that of the host's character data (HEX and the value encoding use it).
-  CHostDatabase(const std::string& path, std::uint16_t ccsid = 37);
+  // The host CCSID is that of the host's character data (HEX and the value encoding use it);
+  // the release decides which catalog files there are (CatalogFiles.h).
+  CHostDatabase(const std::string& path, std::uint16_t ccsid = 37,
+                CatalogRelease catalogRelease = CatalogRelease::Current);
   ~CHostDatabase();
   CHostDatabase(const CHostDatabase&) = delete;
   CHostDatabase& operator=(const CHostDatabase&) = delete;
@@ -51,6 +56,8 @@ class CHostDatabase {
   // (-601 an object that exists, -204 a missing library) and std::invalid_argument on a bad
   // definition.
   void CreateLibrary(const HostLibrary& library);
+  // A physical file, or a logical file (basedOn set) over a physical file of its library: its
+  // columns are those of the physical file (all of them when none are given), its key its own.
   void CreateFile(const HostFile& file);
   // Drops a file with its rows, columns, key and authorities (-204 when there is none).
   void DropFile(std::string_view library, std::string_view name);
@@ -58,9 +65,14 @@ class CHostDatabase {
   void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object,
                        const std::string& user);
   const HostLibrary* FindLibrary(std::string_view name) const;
+  // A file of a library, or one of the host's catalog files.
   const HostFile* FindFile(std::string_view library, std::string_view name) const;
   std::vector<HostLibrary> Libraries() const;
+  // The physical and logical files of a library (not its catalog files).
   std::vector<const HostFile*> Files(std::string_view library) const;
+  // The catalog files: QSYS's and every library's, brought up to date after each change of a
+  // library's files (CatalogFiles.cpp). Every user may read them.
+  std::vector<const HostFile*> CatalogFiles() const;
   std::vector<HostAuthority> Authorities() const;
   // The authority a user has: the owner has all; else the user's own grant, else *PUBLIC's.
   Authority EffectiveAuthority(ObjectType type, std::string_view library, std::string_view object,
@@ -74,7 +86,7 @@ class CHostDatabase {
 
   // Packages.
   const HostPackage* FindPackage(std::string_view collection, std::string_view name) const;
-  void StorePackage(const HostPackage& package);  // replaces a package of the same name
+  void StorePackage(const HostPackage& package);                         // replaces a package of the same name
   bool DropPackage(std::string_view collection, std::string_view name);  // false when there is none
   std::vector<HostPackage> Packages() const;
 
@@ -84,16 +96,25 @@ class CHostDatabase {
  private:
   void CreateCatalogTables();
   void LoadCatalog();
-  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value,
-                 const HostFile& file);
+  void CreateLogicalFile(HostFile file);
+  // The rows of host_file, host_column and host_key for a file.
+  void StoreFileRecords(const HostFile& file);
+  // The catalog files (CatalogFiles.cpp): their storage and definitions, and their rows for a
+  // library's files (all libraries' at start).
+  void CreateCatalogFile(const HostFile& file);
+  void RefreshCatalogFiles(const std::string& library);
+  void RefreshAllCatalogFiles();
+  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value, const HostFile& file);
   std::string Key(std::string_view a, std::string_view b) const;
 
   std::recursive_mutex mutex_;
   std::shared_ptr<const CHostCodePage> codePage_;
+  CatalogRelease catalogRelease_;
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::map<std::string, HostLibrary> libraries_;
-  std::map<std::string, HostFile> files_;             // key library + '/' + file
-  std::map<std::string, HostPackage> packages_;       // key collection + '/' + name
+  std::map<std::string, HostFile> files_;         // key library + '/' + file
+  std::map<std::string, HostFile> catalogFiles_;  // key library + '/' + file
+  std::map<std::string, HostPackage> packages_;   // key collection + '/' + name
   std::vector<HostAuthority> authorities_;
 };
 

@@ -1,6 +1,6 @@
-// The host's schema as first-class data: libraries (collections) of files whose columns carry
-// host types, key fields, authorities per user and the SQL packages bound on the host. The
-// catalog files of the host are generated from these records.
+// The host's schema as first-class data: libraries (collections) of physical and logical files
+// whose columns carry host types, key fields, authorities per user and the SQL packages bound on
+// the host. The catalog files of the host are generated from these records (CatalogFiles.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,9 @@ struct HostFile {
   std::vector<HostColumn> columns;
   std::vector<HostKeyField> key;  // empty: an arrival-sequence file
   bool uniqueKey = false;
+  // A logical file: the physical file of the same library whose records it shows, in the order
+  // of its own key; empty for a physical file.
+  std::string basedOn;
 
   const HostColumn* FindColumn(std::string_view column) const;
 };

@@ -100,6 +100,45 @@ void CreateSampleLibrary(CHostDatabase& db, const std::string& owner) {
         {I(6), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null()}};
     db.InsertRows(kSampleLibrary, "ALLTYPES", typeRows.size(),
                   [&](std::size_t i, std::vector<HostValue>& v) { v = typeRows[i]; });
+
+    HostFile orders;
+    orders.library = kSampleLibrary;
+    orders.name = "CUSTORD";
+    orders.text = "Orders by customer";
+    orders.owner = owner;
+    orders.columns = {{"CUSNUM", HostColumnType::Numeric(6, 0), false, "Customer", "Customer number"},
+                      {"ORDNUM", HostColumnType::Numeric(5, 0), false, "Order", "Order number"},
+                      {"ORDDAT", HostColumnType::Date(), false, "Ordered", "Order date"},
+                      {"AMOUNT", HostColumnType::Decimal(9, 2), false, "Amount", "Order amount"},
+                      {"NOTE", HostColumnType::Varchar(30), true, "Note", "Delivery note"}};
+    orders.key = {{"CUSNUM", false}, {"ORDNUM", false}};
+    orders.uniqueKey = true;
+    db.CreateFile(orders);
+    HostFile byNumber;
+    byNumber.library = kSampleLibrary;
+    byNumber.name = "CUSTORDNUM";
+    byNumber.text = "Orders by order number";
+    byNumber.owner = owner;
+    byNumber.basedOn = "CUSTORD";
+    byNumber.key = {{"ORDNUM", false}};
+    byNumber.uniqueKey = true;
+    db.CreateFile(byNumber);
+    HostFile byDate = byNumber;
+    byDate.name = "CUSTORDDAT";
+    byDate.text = "Orders by date, latest first";
+    byDate.key = {{"ORDDAT", true}};
+    byDate.uniqueKey = false;
+    db.CreateFile(byDate);
+    db.SetAuthority({ObjectType::File, kSampleLibrary, "CUSTORD", kSampleOtherUser, {true, false, true, false, false}});
+    for (const char* view : {"CUSTORDNUM", "CUSTORDDAT"})
+      db.SetAuthority({ObjectType::File, kSampleLibrary, view, kSampleOtherUser, Authority::ReadOnly()});
+    const std::vector<std::vector<HostValue>> orderRows = {
+        {I(104420), I(1), S("1996-07-04"), D(112.50), S("Leave at the door")},
+        {I(104420), I(7), S("1996-08-12"), D(1999.99), Null()},
+        {I(127788), I(2), S("1996-07-05"), D(1250.75), S("")},
+        {I(553170), I(3), S("1996-07-09"), D(-15.00), S("Credit note")}};
+    db.InsertRows(kSampleLibrary, "CUSTORD", orderRows.size(),
+                  [&](std::size_t i, std::vector<HostValue>& v) { v = orderRows[i]; });
     db.Exec("RELEASE sample");
   } catch (...) {
     db.Exec("ROLLBACK TO sample");

@@ -198,8 +198,10 @@ std::size_t CTranslator::TableReference(std::size_t i, Frame& f) {
     f.pendingFile = nullptr;
     return next;
   }
-  if (!db_.FindLibrary(library)) throw sqlcodes::NotFound(library, "QSYS", "LIB");
+  // The catalog files of QSYS are found without a library of that name.
   const HostFile* file = db_.FindFile(library, name);
+  if (!file && library != kCatalogLibrary && !db_.FindLibrary(library))
+    throw sqlcodes::NotFound(library, "QSYS", "LIB");
   if (!file) throw sqlcodes::NotFound(name, library, "FILE");
   RecordUse(file, targetPending_);
   targetPending_ = false;

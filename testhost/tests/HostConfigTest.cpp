@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/AsciiText.h"
 #include "testhost/host/HostConfig.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -43,6 +44,17 @@ TEST(HostConfigTest, NumbersOutOfTheirRangeAndOpenFilesAreRefused) {
   EXPECT_THROW(testhost::LoadHostConfig(WriteConfig("[Users]\nME=pw\n", 0644)), std::runtime_error);
   EXPECT_THROW(testhost::LoadHostConfig(WriteConfig("[Host]\nLuAliases=NOT-A-NAME\n[Users]\nME=pw\n")),
                std::invalid_argument);
+}
+
+TEST(HostConfigTest, TheProductIdIsADrdaProductId) {
+  for (const char* id : {"qsq03005", "QSQ03010", "SQL09075"})
+    EXPECT_EQ(testhost::LoadHostConfig(WriteConfig(std::string("[Host]\nProductId=") + id + "\n[Users]\nME=pw\n"))
+                  .productId,
+              platform::AsciiUpperCopy(id));
+  for (const char* id : {"", "QSQ0301", "QSQ030100", "QSQ0301X", "Q1Q03010", "QSQ 3010"})
+    EXPECT_THROW(testhost::LoadHostConfig(WriteConfig(std::string("[Host]\nProductId=") + id + "\n[Users]\nME=pw\n")),
+                 std::invalid_argument)
+        << id;
 }
 
 }  // namespace

@@ -204,5 +204,48 @@ TEST_P(HostBrokenLinkTest, DroppedDuringFetchFailsTheFetchAndFreesTheConnection)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HostBrokenLinkTest, ::testing::Values(1, 2, 3, 4));
 
+struct LevelCase {
+  const char* productId;
+  std::uint16_t code;  // of DRDA_OSVersion
+  std::int16_t level;  // written when the code is 0
+  bool keyFields;      // the host has the current release's QADBKATR
+};
+
+class HostLevelTest : public CDrdaHostTest, public ::testing::WithParamInterface<LevelCase> {
+ protected:
+  testhost::HostConfig MakeConfig() override {
+    testhost::HostConfig c = CDrdaHostTest::MakeConfig();
+    c.productId = GetParam().productId;
+    return c;
+  }
+};
+
+// The product id the host reports at connect tells its level, and its catalog files are those
+// of that release, over DRDA as over the transfer service.
+TEST_P(HostLevelTest, TheProductIdTellsTheLevelAndTheCatalogFiles) {
+  const LevelCase& k = GetParam();
+  std::int32_t h = ConnectOrFail();
+  ASSERT_NE(h, -1);
+  std::int16_t level = -1;
+  EXPECT_EQ(Drda().OSVersion(SystemName().c_str(), &level), k.code);
+  EXPECT_EQ(level, k.code == 0 ? k.level : -1);
+  EXPECT_EQ(Query(h, "SELECT DBXFIL, DBXIDV FROM QSYS.QADBXDIC WHERE DBXNKF > 0 AND DBXLIB = 'QIWS' ORDER BY DBXFIL")
+                .rows,
+            (std::vector<Row>{{"ALLTYPES  ", "1"}, {"CUSTORD   ", "2"}, {"CUSTORDDAT", "3"}, {"CUSTORDNUM", "4"},
+                              {"QCUSTCDT  ", "5"}}));
+  if (k.keyFields) {
+    EXPECT_EQ(Query(h, "SELECT COUNT(*) FROM QSYS.QADBKATR WHERE DBKLIB = 'QIWS'").rows, (std::vector<Row>{{"6"}}));
+  } else {
+    std::int16_t section = 0, count = 0;
+    EXPECT_NE(Drda().PrepareSelect(h, "SELECT COUNT(*) FROM QSYS.QADBKATR", &section, &count), 0);
+    EXPECT_NE(Drda().PrepareSelect(h, "SELECT DBXUNQ FROM QSYS.QADBXDIC", &section, &count), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProductIds, HostLevelTest,
+                         ::testing::Values(LevelCase{"QSQ03010", 0, 4, true}, LevelCase{"QSQ03005", 0, 3, false},
+                                           LevelCase{"QSQ02010", 0, 0, false}, LevelCase{"QSQ04020", 510, 0, true}),
+                         [](const auto& info) { return std::string(info.param.productId); });
+
 }  // namespace
 }  // namespace drdahost

@@ -233,6 +233,7 @@ static void ReadInPieces(SQLHSTMT stmt, const char* spec) {
      describe:N     SQLDescribeParam of parameter N
      param:N:TYPE:VALUE  SQLBindParameter (see BindParameter)
      maxrows:N      SQLSetStmtAttr(SQL_ATTR_MAX_ROWS)
+     sqltables:T, sqlcolumns:T, sqlprimarykeys:T, sqlstatistics:T  the catalog function on table T
      columns        the description of the result's columns (see PrintColumns)
      fetch, bind, count  the rows of the result (see FetchAll)
      pieces:N:SIZE  one row's column N in pieces (see ReadInPieces)
@@ -273,6 +274,20 @@ static void Execute(SQLHDBC dbc, int argc, char** argv) {
     } else if (strncmp(command, "maxrows:", 8) == 0) {
       rc = SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, (SQLPOINTER)(SQLULEN)atol(command + 8), 0);
       printf("SQLSetStmtAttr(MAX_ROWS)=%d\n", rc);
+    } else if (strncmp(command, "sqltables:", 10) == 0 || strncmp(command, "sqlcolumns:", 11) == 0 ||
+               strncmp(command, "sqlprimarykeys:", 15) == 0 || strncmp(command, "sqlstatistics:", 14) == 0) {
+      const char* table = strchr(command, ':') + 1;
+      SQLCHAR* name = (SQLCHAR*)table;
+      if (command[3] == 't')
+        rc = SQLTables(stmt, NULL, 0, NULL, 0, name, SQL_NTS, NULL, 0);
+      else if (command[3] == 'c')
+        rc = SQLColumns(stmt, NULL, 0, NULL, 0, name, SQL_NTS, NULL, 0);
+      else if (command[3] == 'p')
+        rc = SQLPrimaryKeys(stmt, NULL, 0, NULL, 0, name, SQL_NTS);
+      else
+        rc = SQLStatistics(stmt, NULL, 0, NULL, 0, name, SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+      printf("%.*s=%d\n", (int)(table - command - 1), command, rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("catalog", SQL_HANDLE_STMT, stmt);
     } else if (strcmp(command, "columns") == 0) {
       PrintColumns(stmt);
     } else if (strcmp(command, "fetch") == 0 || strcmp(command, "bind") == 0 || strcmp(command, "count") == 0) {

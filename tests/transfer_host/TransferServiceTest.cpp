@@ -5,6 +5,7 @@
 // Every record is checked against the contract as it is read (tests/support/TransferHostFixture.h).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "platform/Profile.h"
 #include "tests/support/Ebcdic037.h"
 #include "tests/support/TestEnvironment.h"
+#include "testhost/store/CatalogFiles.h"
 #include "tests/support/TransferHostFixture.h"
 
 namespace {
@@ -482,12 +484,20 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
   };
   const Bytes allTypes = table("ALLTYPES", "One column of every host type");
   const Bytes customers = table("QCUSTCDT", "Customer status and credit");
+  const Bytes orders = table("CUSTORD", "Orders by customer");
+  const Bytes ordersByDate = table("CUSTORDDAT", "Orders by date, latest first");
+  const Bytes ordersByNumber = table("CUSTORDNUM", "Orders by order number");
+  const std::vector<Bytes> all = {allTypes, orders, ordersByDate, ordersByNumber, customers};
   struct Case {
     const char* text;
     std::vector<Bytes> records;
-  } lists[] = {{"EXTRACT TABLES QIWS/", {allTypes, customers}}, {"EXTRACT TABLES QIWS/*ALL", {allTypes, customers}},
-               {"EXTRACT TABLES QIWS/QC*", {customers}},        {"EXTRACT TABLES QIWS/QCUSTCDT", {customers}},
-               {"EXTRACT TABLES QCUSTCDT", {customers}},        {"EXTRACT TABLES QIWS/NOSUCH", {}},
+  } lists[] = {{"EXTRACT TABLES QIWS/", all},
+               {"EXTRACT TABLES QIWS/*ALL", all},
+               {"EXTRACT TABLES QIWS/CUSTORD*", {orders, ordersByDate, ordersByNumber}},
+               {"EXTRACT TABLES QIWS/QC*", {customers}},
+               {"EXTRACT TABLES QIWS/QCUSTCDT", {customers}},
+               {"EXTRACT TABLES QCUSTCDT", {customers}},
+               {"EXTRACT TABLES QIWS/NOSUCH", {}},
                {"EXTRACT TABLES qiws/a*", {allTypes}}};
   for (const Case& c : lists) {
     Answer a = Run(c.text);
@@ -510,9 +520,15 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
     return b;
   };
   Answer owner = Run("EXTRACT TABLES(AUT) QIWS/");
-  EXPECT_EQ(owner.records, (std::vector<Bytes>{withAuthority(allTypes, "Y YYYY"), withAuthority(customers, "Y YYYY")}));
+  std::vector<Bytes> ownersRecords;
+  for (const Bytes& b : all) ownersRecords.push_back(withAuthority(b, "Y YYYY"));
+  EXPECT_EQ(owner.records, ownersRecords);
+  // OTHER reads the order file by a grant of its own, which lets it update too.
   Answer other = Run("EXTRACT TABLES(AUT) ", RequestArgs::As("OTHER", "OTHERPWD"));
-  EXPECT_EQ(other.records, (std::vector<Bytes>{withAuthority(allTypes, "N YNNN"), withAuthority(customers, "N YNNN")}));
+  EXPECT_EQ(other.records,
+            (std::vector<Bytes>{withAuthority(allTypes, "N YNNN"), withAuthority(orders, "N YNYN"),
+                                withAuthority(ordersByDate, "N YNNN"), withAuthority(ordersByNumber, "N YNNN"),
+                                withAuthority(customers, "N YNNN")}));
   EXPECT_EQ(other.lengths.at(0), (std::array<std::uint16_t, 3>{21, 82, 82}));
 
   // Fields: name, type, length, digits, decimal positions, text, nullability.
@@ -548,7 +564,8 @@ TEST_F(TransferServiceTest, TheExtractRepliesHaveTheirLayouts) {
     std::lock_guard lock(Host().Database().Mutex());
     Host().Database().RemoveAuthority(testhost::ObjectType::File, "QIWS", "QCUSTCDT", testhost::kPublicUser);
   }
-  EXPECT_EQ(Run("EXTRACT TABLES QIWS/", RequestArgs::As("OTHER", "OTHERPWD")).records, (std::vector<Bytes>{allTypes}));
+  EXPECT_EQ(Run("EXTRACT TABLES QIWS/", RequestArgs::As("OTHER", "OTHERPWD")).records,
+            (std::vector<Bytes>{allTypes, orders, ordersByDate, ordersByNumber}));
   Answer refused = Run("EXTRACT COLUMNS QIWS/QCUSTCDT", RequestArgs::As("OTHER", "OTHERPWD"));
   EXPECT_EQ(refused.result, 5);
   EXPECT_EQ(refused.message, "WS1013 - Not authorized to object QCUSTCDT in QIWS.");
@@ -621,6 +638,268 @@ TEST_F(TransferServiceTest, NeitherTheLibraryNorTheHostLogsThePassword) {
     for (const auto& r : c.requests) all += r.name + r.statement + r.reply;
     for (const char* secret : {"TESTPWD", "WRONGPWD"}) EXPECT_EQ(all.find(secret), std::string::npos) << all;
   }
+}
+
+
+// The host's catalog files as the driver's catalog functions read them: code 3 only, the
+// driver's request texts, one more user with nothing but public authorities, and the release
+// of the files by the product id.
+class CatalogServiceTest : public TransferServiceTest {
+ protected:
+  virtual const char* ProductId() const { return "QSQ03010"; }
+  testhost::HostConfig MakeConfig() override {
+    testhost::HostConfig c = TransferServiceTest::MakeConfig();
+    c.productId = ProductId();
+    c.users.push_back({"THIRD", "THIRDPWD"});
+    return c;
+  }
+  // Opens the request and reads its records without asking for descriptions, as the catalog
+  // functions do.
+  Answer Records(const std::string& text, const RequestArgs& a = {}) {
+    Answer out;
+    std::int32_t handle = -1;
+    out.result = Open(text, &handle, a);
+    xfercheck::CContractReader r(Ktf().fetch, handle);
+    if (out.result != 0) {
+      out.message = r.Message();
+      return out;
+    }
+    for (;;) {
+      xfercheck::Fetched f;
+      std::uint16_t rc = r.Next(f);
+      if (rc == xferlib::kNoMoreRecords) break;
+      if (rc != 0) {
+        out.result = rc;
+        out.message = r.Message();
+        break;
+      }
+      out.records.emplace_back(f.bytes.begin(), f.bytes.end());
+      out.lengths.push_back(f.lengths);
+    }
+    Finish(handle, a);
+    return out;
+  }
+  static std::vector<Bytes> Sorted(std::vector<Bytes> records) {
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+};
+
+// An 11-digit zoned id.
+Bytes ZonedId(int id) {
+  std::string digits = std::to_string(id);
+  return B().Fill(0xF0, 11 - digits.size()).Text(digits, digits.size());
+}
+Bytes Be16(int v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
+Bytes Be32(int v) {
+  return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+          static_cast<std::uint8_t>(v)};
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(CatalogServiceTest, TheDriversRequestsAnswerTheSampleLibraryInTheirRecordForms) {
+  // SQLTables: [0-1] name length, [2-129] name, [130-139] library, [140-141] attribute,
+  // [142-191] text, four null indicators.
+  auto table = [](const char* name, const char* attribute, const char* text) {
+    return Bytes(B().Varying(E(name), 128).Text("QIWS", 10).Text(attribute, 2).Text(text, 50).Fill(0xF0, 4));
+  };
+  const std::vector<Bytes> orderFiles = {table("CUSTORD", "PF", "Orders by customer"),
+                                         table("CUSTORDDAT", "LF", "Orders by date, latest first"),
+                                         table("CUSTORDNUM", "LF", "Orders by order number")};
+  Answer tables = Records("SELECT DBXLFI, DBXLIB, DBXATR, DBXTXT FROM QSYS/QADBXDIC WHERE DBXLIB='QIWS'");
+  ASSERT_EQ(tables.result, 0) << tables.message;
+  std::vector<Bytes> all = {table("ALLTYPES", "PF", "One column of every host type")};
+  all.insert(all.end(), orderFiles.begin(), orderFiles.end());
+  all.push_back(table("QCUSTCDT", "PF", "Customer status and credit"));
+  EXPECT_EQ(Sorted(tables.records), Sorted(all));
+  ASSERT_FALSE(tables.lengths.empty());
+  EXPECT_EQ(tables.lengths[0], (std::array<std::uint16_t, 3>{196, 196, 196}));
+  EXPECT_EQ(Sorted(Records("SELECT DBXLFI, DBXLIB, DBXATR, DBXTXT FROM QSYS/QADBXDIC WHERE DBXLFI LIKE 'CUSTORD%' "
+                           "AND DBXLIB='QIWS'")
+                       .records),
+            orderFiles);
+  EXPECT_EQ(Records("SELECT DBXLFI, DBXLIB, DBXATR, DBXTXT FROM QSYS/QADBXDIC WHERE DBXLFI='CUSTORDNUM'").records,
+            (std::vector<Bytes>{orderFiles[2]}));
+
+  // SQLColumns: [0-1] length, [2-129] name, [130-137] type, [138-141] internal length,
+  // [142-143] digits, [144-145] scale, [146-147] radix, [148] nullable, [149-150] text length,
+  // [151-200] text, eight null indicators: 209 bytes, in field order.
+  auto field = [](const char* name, const char* type, int length, int digits, int scale, int radix,
+                  const char* nullable, const char* text) {
+    return Cat({B().Varying(E(name), 128).Text(type, 8), Be32(length), Be16(digits), Be16(scale), Be16(radix),
+                B().Text(nullable, 1).Varying(E(text), 50).Fill(0xF0, 8)});
+  };
+  Answer columns = Records(
+      "SELECT DBILFL, DBITYP, DBIILN, DBINLN, DBINSC, DBIRDX, DBINUL, DBITXT FROM QSYS/QADBILFI WHERE DBILIB = 'QIWS' "
+      "AND DBILFI = 'CUSTORD'");
+  ASSERT_EQ(columns.result, 0) << columns.message;
+  EXPECT_EQ(columns.records, (std::vector<Bytes>{field("CUSNUM", "NUMERIC", 6, 6, 0, 10, "N", "Customer number"),
+                                                 field("ORDNUM", "NUMERIC", 5, 5, 0, 10, "N", "Order number"),
+                                                 field("ORDDAT", "DATE", 10, 0, 0, 0, "N", "Order date"),
+                                                 field("AMOUNT", "DECIMAL", 5, 9, 2, 10, "N", "Order amount"),
+                                                 field("NOTE", "VARCHAR", 32, 0, 0, 0, "Y", "Delivery note")}));
+  ASSERT_FALSE(columns.lengths.empty());
+  EXPECT_EQ(columns.lengths[0], (std::array<std::uint16_t, 3>{209, 209, 209}));
+  // A logical file has the fields of its physical file.
+  EXPECT_EQ(Records("SELECT DBILFL, DBITYP, DBIILN, DBINLN, DBINSC, DBIRDX, DBINUL, DBITXT FROM QSYS/QADBILFI WHERE "
+                    "DBILIB = 'QIWS' AND DBILFI = 'CUSTORDDAT'")
+                .records,
+            columns.records);
+  Answer types = Records(
+      "SELECT DBILFL, DBITYP, DBIILN, DBINLN, DBINSC, DBIRDX, DBINUL, DBITXT FROM QSYS/QADBILFI WHERE DBILIB = 'QIWS' "
+      "AND DBILFI = 'ALLTYPES'");
+  ASSERT_EQ(types.records.size(), 12u);
+  EXPECT_EQ(types.records[5], field("SMALLCOL", "SMALLINT", 2, 5, 0, 10, "Y", "SMALLINT"));
+  EXPECT_EQ(types.records[6], field("INTCOL", "INTEGER", 4, 10, 0, 10, "Y", "INTEGER"));
+  EXPECT_EQ(types.records[8], field("REALCOL", "FLOAT", 4, 24, 0, 2, "Y", "REAL"));
+  EXPECT_EQ(types.records[10], field("TIMECOL", "TIME", 8, 0, 0, 0, "Y", "TIME"));
+  EXPECT_EQ(types.records[11], field("TSCOL", "TIMESTMP", 26, 0, 0, 0, "Y", "TIMESTAMP"));
+
+  // The keys at level 4: files with their unique flag, the logical files over each physical
+  // file, the key fields of every access path of the library.
+  auto flag = [](const char* file, const char* unique) { return Bytes(B().Text(file, 10).Text(unique, 1).Fill(0xF0, 2)); };
+  EXPECT_EQ(Sorted(Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ")
+                       .records),
+            (std::vector<Bytes>{flag("ALLTYPES", "U"), flag("CUSTORD", "U"), flag("CUSTORDDAT", "N"),
+                                flag("CUSTORDNUM", "U"), flag("QCUSTCDT", "U")}));
+  auto dependant = [](const char* based, const char* file) {
+    return Bytes(B().Text(based, 10).Text(file, 10).Fill(0xF0, 2));
+  };
+  EXPECT_EQ(Sorted(Records("SELECT DBFFIL, DBFFDP FROM QSYS/QADBLDEP WHERE DBFLIB = 'QIWS'").records),
+            (std::vector<Bytes>{dependant("CUSTORD", "CUSTORDDAT"), dependant("CUSTORD", "CUSTORDNUM")}));
+  auto key = [](const char* file, const char* fieldName, int position, const char* ordering) {
+    return Cat({B().Text(file, 10).Text(fieldName, 10), Be16(position), B().Text(ordering, 1).Fill(0xF0, 4)});
+  };
+  EXPECT_EQ(Sorted(Records("SELECT DBKFIL,DBKFLD,DBKPOS,DBKORD FROM QSYS/QADBKATR WHERE DBKLIB='QIWS'").records),
+            Sorted({key("ALLTYPES", "ID", 1, "A"), key("CUSTORD", "CUSNUM", 1, "A"), key("CUSTORD", "ORDNUM", 2, "A"),
+                    key("CUSTORDDAT", "ORDDAT", 1, "D"), key("CUSTORDNUM", "ORDNUM", 1, "A"),
+                    key("QCUSTCDT", "CUSNUM", 1, "A")}));
+  // The probe of a host that did not tell its level: the keyed logical files and their flags.
+  EXPECT_EQ(Sorted(Records("SELECT DBFFIL, DBXFIL, DBXUNQ FROM   QSYS/QADBXDIC, QSYS/QADBLDEP WHERE  DBFLDP = DBXLIB "
+                           " AND DBFFDP = DBXFIL  AND DBXUNQ ISNOT NULL  AND (DBXLIB = 'QIWS') ")
+                       .records),
+            (std::vector<Bytes>{Bytes(B().Text("CUSTORD", 10).Text("CUSTORDDAT", 10).Text("N", 1).Fill(0xF0, 3)),
+                                Bytes(B().Text("CUSTORD", 10).Text("CUSTORDNUM", 10).Text("U", 1).Fill(0xF0, 3))}));
+}
+
+// The key files of an older release answer the same on every host: the files with their access
+// path ids, then the ids' unique flags and key fields from the library's QIDCTP files.
+class CatalogReleaseTest : public CatalogServiceTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* ProductId() const override { return GetParam(); }
+};
+
+TEST_P(CatalogReleaseTest, TheOlderKeyFilesAnswerAndTheCurrentOnesOnlyOnTheCurrentRelease) {
+  auto id = [](const char* file, int n) { return Cat({B().Text(file, 10), ZonedId(n), B().Fill(0xF0, 2)}); };
+  EXPECT_EQ(Sorted(Records("SELECT DBXFIL, DBXIDV FROM QSYS/QADBXDIC WHERE (DBXNKF > 0) AND (DBXLIB = 'QIWS') ")
+                       .records),
+            (std::vector<Bytes>{id("ALLTYPES", 1), id("CUSTORD", 2), id("CUSTORDDAT", 3), id("CUSTORDNUM", 4),
+                                id("QCUSTCDT", 5)}));
+  EXPECT_EQ(Sorted(Records("SELECT Q30IFI, Q30DKA FROM QIWS/QIDCTP30 WHERE Q30IFI IN (2, 3, 4)").records),
+            (std::vector<Bytes>{Cat({ZonedId(2), B().Text("U", 1).Fill(0xF0, 2)}),
+                                Cat({ZonedId(3), B().Text("N", 1).Fill(0xF0, 2)}),
+                                Cat({ZonedId(4), B().Text("U", 1).Fill(0xF0, 2)})}));
+  auto key = [](int n, const char* field, int position, const char* ordering) {
+    return Cat({ZonedId(n), B().Text(field, 10), Be32(position), B().Text(ordering, 1).Fill(0xF0, 4)});
+  };
+  EXPECT_EQ(Sorted(Records("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO FROM QIWS/QIDCTP51, QIWS/QIDCTP10 WHERE Q51IDI = "
+                           "Q10IDI AND (Q51IFI IN (2, 3, 4)) ")
+                       .records),
+            Sorted({key(2, "CUSNUM", 1, "A"), key(2, "ORDNUM", 2, "A"), key(3, "ORDDAT", 1, "D"),
+                    key(4, "ORDNUM", 1, "A")}));
+
+  const bool current = testhost::CatalogReleaseOf(GetParam()) == testhost::CatalogRelease::Current;
+  const char* probe =
+      "SELECT DBFFIL, DBXFIL, DBXUNQ FROM   QSYS/QADBXDIC, QSYS/QADBLDEP WHERE  DBFLDP = DBXLIB  AND DBFFDP = DBXFIL  "
+      "AND DBXUNQ ISNOT NULL  AND (DBXLIB = 'QIWS') ";
+  struct Case {
+    const char* text;
+    const char* olderMessage;
+  } currentOnly[] = {
+      {probe, "SQL0206 - Column DBXUNQ not in specified tables."},
+      {"SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ",
+       "SQL0206 - Column DBXUNQ not in specified tables."},
+      {"SELECT DBKFIL,DBKFLD,DBKPOS,DBKORD FROM QSYS/QADBKATR WHERE DBKLIB='QIWS'",
+       "SQL0204 - QADBKATR in QSYS type *FILE not found."},
+  };
+  for (const Case& c : currentOnly) {
+    Answer a = Records(c.text);
+    if (current) {
+      EXPECT_EQ(a.result, 0) << c.text << ": " << a.message;
+      EXPECT_FALSE(a.records.empty()) << c.text;
+    } else {
+      // Refused with the host's message, which names no fallback: the driver closes the probe.
+      EXPECT_EQ(a.result, 5) << c.text;
+      EXPECT_EQ(a.message, c.olderMessage) << c.text;
+      EXPECT_FALSE(HasFallbackId(a.message)) << c.text;
+    }
+  }
+  // Closing the refused probe with code 4 and its text, as the driver does, is answered 0.
+  std::int32_t h = -1;
+  if (Open(probe, &h) != 0) {
+    RequestArgs a;
+    EXPECT_EQ(Ktf().request(a.providerKind, "", SystemName().c_str(), User().name.c_str(), User().password.c_str(),
+                            xferlib::kFinish, probe, Ccsid(), 0, &h),
+              0);
+  } else {
+    Finish(h);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProductIds, CatalogReleaseTest,
+                         ::testing::Values("QSQ03010", "QSQ04020", "QSQ03005", "QSQ02010"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(CatalogServiceTest, AuthoritiesDifferPerUserInTheListingsAndNotInTheCatalogFiles) {
+  auto table = [](const char* name, const char* text, const char* flags) {
+    return Bytes(B().Text(std::string("QIWS/") + name, 21).Text("", 4).Text(text, 50).Text("", 1).Text(flags, 6));
+  };
+  struct Case {
+    RequestArgs user;
+    std::vector<Bytes> records;
+  } cases[] = {
+      // The owner may do all and grant.
+      {RequestArgs{},
+       {table("ALLTYPES", "One column of every host type", "Y YYYY"), table("CUSTORD", "Orders by customer", "Y YYYY"),
+        table("CUSTORDDAT", "Orders by date, latest first", "Y YYYY"),
+        table("CUSTORDNUM", "Orders by order number", "Y YYYY"),
+        table("QCUSTCDT", "Customer status and credit", "Y YYYY")}},
+      // OTHER reads and updates the order file and reads its logical files by grants of its own.
+      {RequestArgs::As("OTHER", "OTHERPWD"),
+       {table("ALLTYPES", "One column of every host type", "N YNNN"), table("CUSTORD", "Orders by customer", "N YNYN"),
+        table("CUSTORDDAT", "Orders by date, latest first", "N YNNN"),
+        table("CUSTORDNUM", "Orders by order number", "N YNNN"),
+        table("QCUSTCDT", "Customer status and credit", "N YNNN")}},
+      // THIRD has the public authorities only: the order files are not its to see.
+      {RequestArgs::As("THIRD", "THIRDPWD"),
+       {table("ALLTYPES", "One column of every host type", "N YNNN"),
+        table("QCUSTCDT", "Customer status and credit", "N YNNN")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user.user);
+    for (const char* text : {"EXTRACT TABLES(AUT) QIWS/", "EXTRACT TABLES(AUT) "}) {
+      Answer a = Records(text, c.user);
+      ASSERT_EQ(a.result, 0) << a.message;
+      EXPECT_EQ(a.records, c.records) << text;
+    }
+    EXPECT_EQ(Records("EXTRACT TABLES QIWS/CUSTORD*", c.user).records.size(), c.records.size() - 2);
+  }
+  EXPECT_EQ(Records("EXTRACT COLUMNS QIWS/CUSTORDNUM", RequestArgs::As("OTHER", "OTHERPWD")).records.size(), 5u);
+  Answer refused = Records("EXTRACT COLUMNS QIWS/CUSTORD", RequestArgs::As("THIRD", "THIRDPWD"));
+  EXPECT_EQ(refused.result, 5);
+  EXPECT_EQ(refused.message, "WS1013 - Not authorized to object CUSTORD in QIWS.");
+  Answer select = Run("SELECT T1.ORDNUM FROM QIWS/CUSTORD", RequestArgs::As("THIRD", "THIRDPWD"));
+  EXPECT_EQ(select.result, 5);
+  // Every user reads the catalog files, whatever its authority to the files they describe.
+  Answer dictionary =
+      Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ",
+              RequestArgs::As("THIRD", "THIRDPWD"));
+  EXPECT_EQ(dictionary.result, 0) << dictionary.message;
+  EXPECT_EQ(dictionary.records.size(), 5u);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "driver/engine/HostEngine.h"
-#include "driver/engine/TransferRecords.h"
-#include "driver/engine/WaitCursor.h"
 #include "platform/AsciiText.h"
 
 namespace {
@@ -58,62 +56,47 @@ void CHostEngine::AddQualifierOwnerPair(CStatementData& data, std::string& first
 
 void CHostEngine::FreeResultList(CStatementData& data) { data.resultList.reset(); }
 
-void CHostEngine::ListHostLibraries(CStatementView& statement, std::string_view requestText) {
+void CHostEngine::ListHostLibraries(CStatementView& statement, std::string_view requestText, std::string_view title) {
   CStatementData& data = *statement.Data();
-  const CConnectionView& c = data.Connection();
-  {
-    CWaitCursorScope wait(WaitCursor());
-    std::string text(requestText);
-    if (OpenTransferRequest(c, text.c_str(), data.transferRequest) == 0) {
-      CTransferRecordReader records(libraries_, data.transferRequest);
-      while (records.Next()) {
-        std::string name = records.Text(0, records.Length());
-        AddQualifierOwnerPair(data, name, "");
-      }
-      FinishTransferRequest(c, data.transferRequest);
-    }
-  }
-  // The libraries of the connection's list, whether or not the host answered. (The list as a
-  // whole is no library and gives no row.)
-  AddListParts(data, c.OpenedDatabase());
+  RunCatalogListing(statement, std::string(requestText), title, [&](const CCatalogRecord& record) {
+    // A library's name, then its text after a blank.
+    std::string name(platform::TrimLeft(record.Text(0, record.bytes.size())));
+    name.resize(std::min(name.find(' '), name.size()));
+    if (!name.empty()) AddQualifierOwnerPair(data, name, "");
+  });
+  // The libraries of the connection's list. (The list as a whole is no library and gives no row.)
+  AddListParts(data, data.Connection().OpenedDatabase());
 }
 
-void CHostEngine::ListHostTables(CStatementView& statement, std::string_view requestText, int hostLevel) {
+void CHostEngine::ListHostTables(CStatementView& statement, std::string_view requestText, int hostLevel,
+                                 std::string_view title) {
   CStatementData& data = *statement.Data();
-  const CConnectionView& c = data.Connection();
-  CWaitCursorScope wait(WaitCursor());
-  std::string text(requestText);
-  if (OpenTransferRequest(c, text.c_str(), data.transferRequest) != 0) return;
-  CTransferRecordReader records(libraries_, data.transferRequest);
-  while (records.Next()) {
+  RunCatalogListing(statement, std::string(requestText), title, [&](const CCatalogRecord& record) {
+    const std::size_t length = record.bytes.size();
     if (hostLevel == 4) {
       // A row of the cross-reference file: the name's length, the name, then the library, the
       // type and the remarks at fixed places. A record too short for its fields is skipped.
-      std::size_t length = records.Length();
-      if (length < kRemarksAt) continue;
-      const auto* bytes = reinterpret_cast<const unsigned char*>(records.Bytes());
-      std::size_t n = static_cast<std::size_t>(bytes[0] << 8 | bytes[1]);
-      if (n > kMaxNameLength) continue;
-      std::string type = TableTypeText(records.Text(kTypeAt, kTypeLength));
-      if (type.empty()) continue;
-      std::string name = records.Text(kNameAt, n);
-      std::string library = records.Text(kLibraryAt, kLibraryLength);
-      std::string remarks = records.Text(kRemarksAt, std::min(kRemarksLength, length - kRemarksAt));
+      if (length < kRemarksAt) return;
+      std::size_t n = static_cast<std::size_t>(record.bytes[0] << 8 | record.bytes[1]);
+      if (n > kMaxNameLength) return;
+      std::string type = TableTypeText(record.Text(kTypeAt, kTypeLength));
+      if (type.empty()) return;
+      std::string name = record.Text(kNameAt, n);
+      std::string library = record.Text(kLibraryAt, kLibraryLength);
+      std::string remarks = record.Text(kRemarksAt, kRemarksLength);
       remarks.resize(kRemarksLength, ' ');
       std::string row = library + name + std::string(kMaxNameLength - n, ' ') + type + remarks;
       AddQualifierOwnerPair(data, name, row);
     } else {
-      // An EXTRACT reply: the lengths of its fields; the name is the first field, reduced to
-      // the part after its '/', the row the first l[2] bytes. A record shorter than either is
-      // skipped.
-      if (records.LengthAt(0) > records.RecordLength() || records.LengthAt(2) > records.RecordLength()) continue;
-      std::string name = records.Text(0, records.LengthAt(0));
+      // An EXTRACT reply: the name is the first field, reduced to the part after its '/', the
+      // row the record's row length. A record shorter than either is skipped.
+      if (record.firstFieldLength > length || record.rowLength > length) return;
+      std::string name = record.Text(0, record.firstFieldLength);
       if (std::size_t slash = name.find('/'); slash != std::string::npos) name.erase(0, slash + 1);
-      std::string row = records.Text(0, records.LengthAt(2));
+      std::string row = record.Text(0, record.rowLength);
       AddQualifierOwnerPair(data, name, row);
     }
-  }
-  FinishTransferRequest(c, data.transferRequest);
+  });
 }
 
 void CHostEngine::SplitOwnerPattern(CStatementView& statement) {

@@ -252,17 +252,6 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
   CFakeConnection c;
   c.MakeData(engine_);
   CFakeStatement s(engine_, c);
-  auto failsUnavailable = [&](auto&& operation) {
-    s.ClearError();
-    bool threw = false;
-    try {
-      operation();
-    } catch (const CODBCException& e) {
-      threw = e.GetRetCode() == SQL_ERROR;
-    }
-    EXPECT_TRUE(threw);
-    EXPECT_EQ(s.Diagnostic(), "S1000|-1|");
-  };
   // A statement that is no query has no rows and no values, with or without a host.
   EXPECT_EQ(engine_.Fetch(s), SQL_NO_DATA_FOUND);
   EXPECT_EQ(engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
@@ -285,8 +274,14 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
     EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][Carrex/400]");
     EXPECT_EQ(s.Data()->transferRequest, -1);
   }
-  failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });
-  failsUnavailable([&] { engine_.GetTypeInfo(s, SQL_ALL_TYPES); });
+  // A catalog listing without the transfer library fails as the library's request does; the
+  // type information needs no host.
+  s.ClearError();
+  EXPECT_THROW(engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), CODBCException);
+  EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][Carrex/400]");
+  s.ClearError();
+  EXPECT_NO_THROW(engine_.GetTypeInfo(s, SQL_ALL_TYPES));
+  EXPECT_EQ(s.Diagnostic(), "");
   // Nothing open on the host: closing has nothing to do. An open request is finished whatever
   // the library answers, and the statement no longer holds it.
   s.ClearError();

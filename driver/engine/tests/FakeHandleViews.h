@@ -173,6 +173,7 @@ class CFakeServices final : public CEngineServices {
   CConnectionView* FindConnectionOf(const CStatementView& statement) const override {
     return registryKnowsStatements ? &statement.Connection() : nullptr;
   }
+  CEnvironmentData* ProcessEnvironmentData() const override { return environmentData; }
   bool StartedSettingsProgram() const override { return startedSettingsProgram; }
   void SetStartedSettingsProgram(bool started) override { startedSettingsProgram = started; }
   void PauseCrossProcessLock() override { ++lockPauses; }
@@ -186,6 +187,7 @@ class CFakeServices final : public CEngineServices {
   int lockPauses = 0;
   int lockResumes = 0;
   bool resumeSucceeds = true;
+  CEnvironmentData* environmentData = nullptr;
 };
 
 }  // namespace enginetest

@@ -205,7 +205,8 @@ void CHostEngine::CloseCursor(CStatementView& statement) {
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
   const std::int16_t kind = statement.Kind();
-  if (kind == kKindColumns) {
+  // A catalog result's open request (the field list of SQLColumns or SQLColumnPrivileges).
+  if (kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo) {
     if (data->transferRequest != -1) CloseTransferRequest(statement);
     return;
   }
