@@ -172,7 +172,7 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
       std::vector<std::pair<std::string, std::int64_t>> fieldIds;
       for (const HostColumn& c : f->columns) {
         fieldIds.emplace_back(c.name, ++nextField);
-        InsertRow(library, kAccessPathFields, {I(nextField), S(c.name)});
+        InsertRow(library, kAccessPathFields, {I(nextField), S(Cut(c.name, 10))});
       }
       for (std::size_t k = 0; k < f->key.size(); ++k) {
         const HostKeyField& key = f->key[k];
@@ -181,7 +181,7 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
             std::find_if(fieldIds.begin(), fieldIds.end(), [&](const auto& p) { return p.first == key.column; });
         if (current)
           InsertRow(kCatalogLibrary, kKeyFields,
-                    {S(library), S(f->name), S(key.column), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
+                    {S(library), S(f->name), S(Cut(key.column, 10)), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
         InsertRow(library, kAccessPathKeys,
                   {I(path), I(fieldId->second), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
       }

@@ -259,7 +259,8 @@ void CHostDatabase::CreateLibrary(const HostLibrary& library) {
 void CHostDatabase::CreateFile(const HostFile& file) {
   if (!libraries_.count(file.library)) throw sqlcodes::NotFound(file.library, "QSYS", "LIB");
   if (!ValidName(file.name) || file.name.size() > 10) throw std::invalid_argument("bad file name " + file.name);
-  if (files_.count(Key(file.library, file.name))) throw CSqlError(-601, "42710", {file.name, file.library, "FILE"});
+  if (files_.count(Key(file.library, file.name)) || catalogFiles_.count(Key(file.library, file.name)))
+    throw CSqlError(-601, "42710", {file.name, file.library, "FILE"});
   if (!file.basedOn.empty()) {
     CreateLogicalFile(file);
     RefreshCatalogFiles(file.library);
