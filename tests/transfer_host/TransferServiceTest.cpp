@@ -653,32 +653,6 @@ class CatalogServiceTest : public TransferServiceTest {
     c.users.push_back({"THIRD", "THIRDPWD"});
     return c;
   }
-  // Opens the request and reads its records without asking for descriptions, as the catalog
-  // functions do.
-  Answer Records(const std::string& text, const RequestArgs& a = {}) {
-    Answer out;
-    std::int32_t handle = -1;
-    out.result = Open(text, &handle, a);
-    xfercheck::CContractReader r(Ktf().fetch, handle);
-    if (out.result != 0) {
-      out.message = r.Message();
-      return out;
-    }
-    for (;;) {
-      xfercheck::Fetched f;
-      std::uint16_t rc = r.Next(f);
-      if (rc == xferlib::kNoMoreRecords) break;
-      if (rc != 0) {
-        out.result = rc;
-        out.message = r.Message();
-        break;
-      }
-      out.records.emplace_back(f.bytes.begin(), f.bytes.end());
-      out.lengths.push_back(f.lengths);
-    }
-    Finish(handle, a);
-    return out;
-  }
   static std::vector<Bytes> Sorted(std::vector<Bytes> records) {
     std::sort(records.begin(), records.end());
     return records;
