@@ -46,9 +46,10 @@ std::vector<HostFile> SystemFiles(CatalogRelease release) {
                   {Column("DBFLIB", c10), Column("DBFFIL", c10), Column("DBFLDP", c10), Column("DBFFDP", c10)}),
   };
   if (release == CatalogRelease::Current)
-    files.push_back(CatalogFile(q, kKeyFields, "Key fields",
-                                {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
-                                 Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}));
+    files.push_back(
+        CatalogFile(q, kKeyFields, "Key fields",
+                    {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
+                     Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}));
   return files;
 }
 

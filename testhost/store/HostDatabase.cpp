@@ -393,10 +393,10 @@ void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
   Exec("SAVEPOINT drop_file");
   try {
     Exec((logical ? "DROP VIEW " : "DROP TABLE ") + StorageTableName(library, name));
-    for (const char* table : {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
-                              "host_key WHERE library = ? AND file = ?",
-                              "host_logical_file WHERE library = ? AND name = ?",
-                              "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
+    for (const char* table :
+         {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
+          "host_key WHERE library = ? AND file = ?", "host_logical_file WHERE library = ? AND name = ?",
+          "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
       auto s = Prepare(db_.get(), std::string("DELETE FROM ") + table);
       BindText(s.get(), 1, library);
       BindText(s.get(), 2, name);
