@@ -36,7 +36,15 @@ case $mode in
     # is that of the longest target, whatever the number of cores.
     targets=$(ctest --test-dir build-fuzz -N -L fuzz | sed -n 's/^Total Tests: //p')
     start=$SECONDS
-    ctest --test-dir build-fuzz --output-on-failure -j "${targets:-$jobs}" -L fuzz
+    if ! ctest --test-dir build-fuzz --output-on-failure -j "${targets:-$jobs}" -L fuzz; then
+      # A failing target's own report is deep in the output above: repeat its last words here.
+      echo "fuzzing failed after $((SECONDS - start)) s; what the failing targets reported:"
+      grep -h -E -A3 'ERROR:|SUMMARY:|terminate called|what\(\):|runtime error:|deadly signal' \
+        build-fuzz/Testing/Temporary/LastTest.log | head -n 60 || true
+      find build-fuzz -maxdepth 3 -newer build-fuzz/CTestTestfile.cmake \
+        \( -name '*-crash-*' -o -name '*-timeout-*' -o -name '*-leak-*' -o -name '*-oom-*' \) -print
+      exit 1
+    fi
     echo "fuzzing: ${targets:-?} targets in $((SECONDS - start)) s"
     ;;
 esac

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -122,7 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     who.mode = "QPCSUPP";
     who.providerKind = 1;
     who.logId = 1;
-    program.Serve(conversation, who);
+    // As the host's listener does: whatever a conversation throws ends that conversation only.
+    try {
+      program.Serve(conversation, who);
+    } catch (const std::exception&) {
+    }
   });
   appcwire::CFrameParser parser;
   for (auto chain : Chains({data, size})) {
