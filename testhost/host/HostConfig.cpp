@@ -98,8 +98,8 @@ void ValidateHostConfig(const HostConfig& c) {
   if (!HostName(c.systemName, 8)) throw std::invalid_argument("system name must be 1-8 of A-Z 0-9 _ # $ @: " + c.systemName);
   if (!HostName(c.rdbName, 18)) throw std::invalid_argument("RDB name must be 1-18 of A-Z 0-9 _ # $ @: " + c.rdbName);
   // A DRDA product id: the product's three letters, then version, release and modification.
-  const bool productId = c.productId.size() == 8 &&
-                         std::all_of(c.productId.begin(), c.productId.begin() + 3, [](char ch) { return ch >= 'A' && ch <= 'Z'; }) &&
+  auto upper = [](char ch) { return ch >= 'A' && ch <= 'Z'; };
+  const bool productId = c.productId.size() == 8 && std::all_of(c.productId.begin(), c.productId.begin() + 3, upper) &&
                          std::all_of(c.productId.begin() + 3, c.productId.end(), platform::IsAsciiDigit);
   if (!productId) throw std::invalid_argument("product id must be 3 letters and 5 digits (QSQ03010): " + c.productId);
   CHostCodePage::ForCcsid(c.ccsid);  // throws for an unknown CCSID

@@ -46,9 +46,10 @@ std::vector<HostFile> SystemFiles(CatalogRelease release) {
                   {Column("DBFLIB", c10), Column("DBFFIL", c10), Column("DBFLDP", c10), Column("DBFFDP", c10)}),
   };
   if (release == CatalogRelease::Current)
-    files.push_back(CatalogFile(q, kKeyFields, "Key fields",
-                                {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
-                                 Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}));
+    files.push_back(
+        CatalogFile(q, kKeyFields, "Key fields",
+                    {Column("DBKLIB", c10), Column("DBKFIL", c10), Column("DBKFLD", c10),
+                     Column("DBKPOS", HostColumnType::Smallint()), Column("DBKORD", HostColumnType::Char(1))}));
   return files;
 }
 
@@ -172,7 +173,7 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
       std::vector<std::pair<std::string, std::int64_t>> fieldIds;
       for (const HostColumn& c : f->columns) {
         fieldIds.emplace_back(c.name, ++nextField);
-        InsertRow(library, kAccessPathFields, {I(nextField), S(c.name)});
+        InsertRow(library, kAccessPathFields, {I(nextField), S(Cut(c.name, 10))});
       }
       for (std::size_t k = 0; k < f->key.size(); ++k) {
         const HostKeyField& key = f->key[k];
@@ -181,7 +182,7 @@ void CHostDatabase::RefreshCatalogFiles(const std::string& library) {
             std::find_if(fieldIds.begin(), fieldIds.end(), [&](const auto& p) { return p.first == key.column; });
         if (current)
           InsertRow(kCatalogLibrary, kKeyFields,
-                    {S(library), S(f->name), S(key.column), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
+                    {S(library), S(f->name), S(Cut(key.column, 10)), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
         InsertRow(library, kAccessPathKeys,
                   {I(path), I(fieldId->second), I(static_cast<std::int64_t>(k + 1)), S(ordering)});
       }

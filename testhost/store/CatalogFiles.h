@@ -21,7 +21,8 @@
 //                   id), Q51RSQ (its key position, from 1), Q51KVO ('A' or 'D')
 //   LIB/QIDCTP10    one row per field of the library's keyed files: Q10IDI, Q10DEN (its name)
 //
-// Access path and field ids are numbered within their library.
+// Access path and field ids are numbered within their library. The key files name a field by
+// its first ten characters, as the field listings do.
 //
 // The releases before the current one keep no unique flag in QADBXDIC and no QADBKATR: their
 // keys are read by access path id from the library's QIDCTP files.

@@ -259,7 +259,8 @@ void CHostDatabase::CreateLibrary(const HostLibrary& library) {
 void CHostDatabase::CreateFile(const HostFile& file) {
   if (!libraries_.count(file.library)) throw sqlcodes::NotFound(file.library, "QSYS", "LIB");
   if (!ValidName(file.name) || file.name.size() > 10) throw std::invalid_argument("bad file name " + file.name);
-  if (files_.count(Key(file.library, file.name))) throw CSqlError(-601, "42710", {file.name, file.library, "FILE"});
+  if (files_.count(Key(file.library, file.name)) || catalogFiles_.count(Key(file.library, file.name)))
+    throw CSqlError(-601, "42710", {file.name, file.library, "FILE"});
   if (!file.basedOn.empty()) {
     CreateLogicalFile(file);
     RefreshCatalogFiles(file.library);
@@ -293,38 +294,7 @@ void CHostDatabase::CreateFile(const HostFile& file) {
         index += (i ? ", " : "") + QuoteIdentifier(file.key[i].column) + (file.key[i].descending ? " DESC" : "");
       Exec(index + ")");
     }
-    auto f = Prepare(db_.get(), "INSERT INTO host_file (library, name, text, owner, unique_key) VALUES (?, ?, ?, ?, ?)");
-    BindText(f.get(), 1, file.library);
-    BindText(f.get(), 2, file.name);
-    BindText(f.get(), 3, file.text);
-    BindText(f.get(), 4, file.owner);
-    sqlite3_bind_int(f.get(), 5, file.uniqueKey ? 1 : 0);
-    Check(db_.get(), sqlite3_step(f.get()), "create file");
-    auto c = Prepare(db_.get(), "INSERT INTO host_column (library, file, ordinal, name, type, nullable, heading, text) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t i = 0; i < file.columns.size(); ++i) {
-      const HostColumn& col = file.columns[i];
-      sqlite3_reset(c.get());
-      BindText(c.get(), 1, file.library);
-      BindText(c.get(), 2, file.name);
-      sqlite3_bind_int(c.get(), 3, static_cast<int>(i + 1));
-      BindText(c.get(), 4, col.name);
-      BindText(c.get(), 5, col.type.Name());
-      sqlite3_bind_int(c.get(), 6, col.nullable ? 1 : 0);
-      BindText(c.get(), 7, col.heading);
-      BindText(c.get(), 8, col.text);
-      Check(db_.get(), sqlite3_step(c.get()), "create column");
-    }
-    auto k = Prepare(db_.get(), "INSERT INTO host_key (library, file, position, column, descending) VALUES (?, ?, ?, ?, ?)");
-    for (std::size_t i = 0; i < file.key.size(); ++i) {
-      sqlite3_reset(k.get());
-      BindText(k.get(), 1, file.library);
-      BindText(k.get(), 2, file.name);
-      sqlite3_bind_int(k.get(), 3, static_cast<int>(i + 1));
-      BindText(k.get(), 4, file.key[i].column);
-      sqlite3_bind_int(k.get(), 5, file.key[i].descending ? 1 : 0);
-      Check(db_.get(), sqlite3_step(k.get()), "create key");
-    }
+    StoreFileRecords(file);
     Exec("RELEASE create_file");
   } catch (...) {
     Exec("ROLLBACK TO create_file");
@@ -423,10 +393,10 @@ void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
   Exec("SAVEPOINT drop_file");
   try {
     Exec((logical ? "DROP VIEW " : "DROP TABLE ") + StorageTableName(library, name));
-    for (const char* table : {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
-                              "host_key WHERE library = ? AND file = ?",
-                              "host_logical_file WHERE library = ? AND name = ?",
-                              "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
+    for (const char* table :
+         {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
+          "host_key WHERE library = ? AND file = ?", "host_logical_file WHERE library = ? AND name = ?",
+          "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
       auto s = Prepare(db_.get(), std::string("DELETE FROM ") + table);
       BindText(s.get(), 1, library);
       BindText(s.get(), 2, name);

@@ -86,7 +86,7 @@ class CHostDatabase {
 
   // Packages.
   const HostPackage* FindPackage(std::string_view collection, std::string_view name) const;
-  void StorePackage(const HostPackage& package);                         // replaces a package of the same name
+  void StorePackage(const HostPackage& package);  // replaces a package of the same name
   bool DropPackage(std::string_view collection, std::string_view name);  // false when there is none
   std::vector<HostPackage> Packages() const;
 
@@ -104,7 +104,8 @@ class CHostDatabase {
   void CreateCatalogFile(const HostFile& file);
   void RefreshCatalogFiles(const std::string& library);
   void RefreshAllCatalogFiles();
-  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value, const HostFile& file);
+  void BindValue(sqlite3_stmt* stmt, int index, const HostColumn& column, const HostValue& value,
+                 const HostFile& file);
   std::string Key(std::string_view a, std::string_view b) const;
 
   std::recursive_mutex mutex_;
@@ -112,9 +113,9 @@ class CHostDatabase {
   CatalogRelease catalogRelease_;
   std::unique_ptr<sqlite3, SqliteCloser> db_;
   std::map<std::string, HostLibrary> libraries_;
-  std::map<std::string, HostFile> files_;         // key library + '/' + file
-  std::map<std::string, HostFile> catalogFiles_;  // key library + '/' + file
-  std::map<std::string, HostPackage> packages_;   // key collection + '/' + name
+  std::map<std::string, HostFile> files_;             // key library + '/' + file
+  std::map<std::string, HostFile> catalogFiles_;      // key library + '/' + file
+  std::map<std::string, HostPackage> packages_;       // key collection + '/' + name
   std::vector<HostAuthority> authorities_;
 };
 

@@ -36,8 +36,8 @@ struct HostFile {
   std::vector<HostColumn> columns;
   std::vector<HostKeyField> key;  // empty: an arrival-sequence file
   bool uniqueKey = false;
-  // A logical file: the physical file of the same library whose records it shows, in the order
-  // of its own key; empty for a physical file.
+  // A logical file: the physical file of the same library whose records it shows under a key of
+  // its own; empty for a physical file.
   std::string basedOn;
 
   const HostColumn* FindColumn(std::string_view column) const;

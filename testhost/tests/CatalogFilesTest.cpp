@@ -113,13 +113,20 @@ TEST_F(CatalogFilesTest, TheFilesFollowTheSchemaAndAreListedNowhere) {
   f.name = "PARTS";
   f.text = std::string(60, 'x');  // longer than the dictionary's text field
   f.owner = "TESTUSER";
-  f.columns = {{"PARTNO", HostColumnType::Char(8), false, "", ""}, {"QTY", HostColumnType::Integer(), true, "", ""}};
-  f.key = {{"PARTNO", false}};
+  f.columns = {{"PARTNO", HostColumnType::Char(8), false, "", ""},
+               {"QTY", HostColumnType::Integer(), true, "", ""},
+               {"WAREHOUSE_LOCATION", HostColumnType::Char(4), false, "", ""}};
+  f.key = {{"PARTNO", false}, {"WAREHOUSE_LOCATION", true}};
   db_.CreateFile(f);
   EXPECT_EQ(Run("SELECT DBXFIL, DBXATR, DBXUNQ, DBXIDV, DBXNKF FROM QSYS/QADBXDIC WHERE DBXLIB = 'EMPTYLIB'"),
-            (Rows{"PARTS|PF|N|1|1"}));
+            (Rows{"PARTS|PF|N|1|2"}));
   EXPECT_EQ(Run("SELECT LENGTH(DBXTXT) FROM QSYS/QADBXDIC WHERE DBXLIB = 'EMPTYLIB'"), (Rows{"50"}));
-  EXPECT_EQ(Run("SELECT Q10IDI, Q10DEN FROM EMPTYLIB/QIDCTP10", "TESTUSER"), (Rows{"1|PARTNO", "2|QTY"}));
+  EXPECT_EQ(Run("SELECT Q10IDI, Q10DEN FROM EMPTYLIB/QIDCTP10", "TESTUSER"),
+            (Rows{"1|PARTNO", "2|QTY", "3|WAREHOUSE_"}));
+  EXPECT_EQ(Run("SELECT DBKFLD, DBKPOS, DBKORD FROM QSYS/QADBKATR WHERE DBKLIB = 'EMPTYLIB'"),
+            (Rows{"PARTNO|1|A", "WAREHOUSE_|2|D"}));
+  EXPECT_EQ(Run("SELECT DBILFL FROM QSYS/QADBILFI WHERE DBILIB = 'EMPTYLIB' AND DBIPOS = 3"),
+            (Rows{"WAREHOUSE_LOCATION"}));
   // A library's catalog files are used as the library is: OTHER may not use EMPTYLIB.
   EXPECT_THROW(CHostStatement::Prepare(db_, "SELECT * FROM EMPTYLIB/QIDCTP10", {"OTHER", "OTHER", "TESTRDB"}),
                CSqlError);
@@ -133,6 +140,10 @@ TEST_F(CatalogFilesTest, TheFilesFollowTheSchemaAndAreListedNowhere) {
   EXPECT_EQ(catalog, (std::vector<std::string>{"EMPTYLIB/QIDCTP10", "EMPTYLIB/QIDCTP30", "EMPTYLIB/QIDCTP51",
                                                "QIWS/QIDCTP10", "QIWS/QIDCTP30", "QIWS/QIDCTP51", "QSYS/QADBILFI",
                                                "QSYS/QADBKATR", "QSYS/QADBLDEP", "QSYS/QADBXDIC"}));
+  // A library's catalog file names are taken.
+  HostFile taken = f;
+  taken.name = kAccessPaths;
+  EXPECT_THROW(db_.CreateFile(taken), CSqlError);
   // Readable, never writable.
   EXPECT_THROW(CHostStatement::Prepare(db_, "DELETE FROM QSYS/QADBXDIC", {"TESTUSER", "QIWS", "TESTRDB"})->Execute(),
                CSqlError);

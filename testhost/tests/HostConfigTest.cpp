@@ -48,9 +48,9 @@ TEST(HostConfigTest, NumbersOutOfTheirRangeAndOpenFilesAreRefused) {
 
 TEST(HostConfigTest, TheProductIdIsADrdaProductId) {
   for (const char* id : {"qsq03005", "QSQ03010", "SQL09075"})
-    EXPECT_EQ(testhost::LoadHostConfig(WriteConfig(std::string("[Host]\nProductId=") + id + "\n[Users]\nME=pw\n"))
-                  .productId,
-              platform::AsciiUpperCopy(id));
+    EXPECT_EQ(
+        testhost::LoadHostConfig(WriteConfig(std::string("[Host]\nProductId=") + id + "\n[Users]\nME=pw\n")).productId,
+        platform::AsciiUpperCopy(id));
   for (const char* id : {"", "QSQ0301", "QSQ030100", "QSQ0301X", "Q1Q03010", "QSQ 3010"})
     EXPECT_THROW(testhost::LoadHostConfig(WriteConfig(std::string("[Host]\nProductId=") + id + "\n[Users]\nME=pw\n")),
                  std::invalid_argument)

@@ -229,10 +229,10 @@ TEST_P(HostLevelTest, TheProductIdTellsTheLevelAndTheCatalogFiles) {
   std::int16_t level = -1;
   EXPECT_EQ(Drda().OSVersion(SystemName().c_str(), &level), k.code);
   EXPECT_EQ(level, k.code == 0 ? k.level : -1);
-  EXPECT_EQ(Query(h, "SELECT DBXFIL, DBXIDV FROM QSYS.QADBXDIC WHERE DBXNKF > 0 AND DBXLIB = 'QIWS' ORDER BY DBXFIL")
-                .rows,
-            (std::vector<Row>{{"ALLTYPES  ", "1"}, {"CUSTORD   ", "2"}, {"CUSTORDDAT", "3"}, {"CUSTORDNUM", "4"},
-                              {"QCUSTCDT  ", "5"}}));
+  EXPECT_EQ(
+      Query(h, "SELECT DBXFIL, DBXIDV FROM QSYS.QADBXDIC WHERE DBXNKF > 0 AND DBXLIB = 'QIWS' ORDER BY DBXFIL").rows,
+      (std::vector<Row>{
+          {"ALLTYPES  ", "1"}, {"CUSTORD   ", "2"}, {"CUSTORDDAT", "3"}, {"CUSTORDNUM", "4"}, {"QCUSTCDT  ", "5"}}));
   if (k.keyFields) {
     EXPECT_EQ(Query(h, "SELECT COUNT(*) FROM QSYS.QADBKATR WHERE DBKLIB = 'QIWS'").rows, (std::vector<Row>{{"6"}}));
   } else {

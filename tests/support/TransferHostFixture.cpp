@@ -50,7 +50,11 @@ void CTransferHostTest::Finish(std::int32_t handle, const RequestArgs& args) {
               0);
 }
 
-Answer CTransferHostTest::Run(const std::string& text, const RequestArgs& a) {
+Answer CTransferHostTest::Run(const std::string& text, const RequestArgs& a) { return Read(text, a, true); }
+
+Answer CTransferHostTest::Records(const std::string& text, const RequestArgs& a) { return Read(text, a, false); }
+
+Answer CTransferHostTest::Read(const std::string& text, const RequestArgs& a, bool descriptions) {
   Answer out;
   std::int32_t handle = -1;
   out.result = Open(text, &handle, a);
@@ -61,7 +65,7 @@ Answer CTransferHostTest::Run(const std::string& text, const RequestArgs& a) {
   xfercheck::CContractReader r(Ktf().fetch, handle);
   // Descriptions: every record of them kept as it came.
   std::vector<xfercheck::FieldLayout> fields;
-  for (;;) {
+  while (descriptions) {
     char* record = nullptr;
     std::uint16_t* lengths = nullptr;
     std::uint16_t rc = Ktf().fetch(handle, xferlib::kFetchField, &record, &lengths);
@@ -74,7 +78,7 @@ Answer CTransferHostTest::Run(const std::string& text, const RequestArgs& a) {
     out.descriptionRecords.emplace_back(f.bytes.begin(), f.bytes.end());
     fields.push_back(xfercheck::ParseFieldDescription(f.bytes));
   }
-  out.description = xfercheck::Describe(std::move(fields));
+  if (descriptions) out.description = xfercheck::Describe(std::move(fields));
   for (;;) {
     xfercheck::Fetched f;
     std::uint16_t rc = r.Next(f);

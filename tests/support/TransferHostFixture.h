@@ -67,6 +67,8 @@ class CTransferHostTest : public testhost::CTestHostFixture {
   void Finish(std::int32_t handle, const RequestArgs& a = {});
   // Opens, reads the descriptions (SELECT texts) and every record, finishes.
   Answer Run(const std::string& text, const RequestArgs& a = {});
+  // The same without asking for descriptions, as the catalog functions read their requests.
+  Answer Records(const std::string& text, const RequestArgs& a = {});
   // The fields of a data record, checked against the description.
   std::vector<xfercheck::FieldValue> Fields(const Answer& answer, std::size_t record);
   // Bytes of a record as ANSI text, through KTF_EbcdicToAnsi.
@@ -76,6 +78,7 @@ class CTransferHostTest : public testhost::CTestHostFixture {
 
  private:
   RequestArgs Complete(const RequestArgs& a) const;
+  Answer Read(const std::string& text, const RequestArgs& a, bool descriptions);
 };
 
 }  // namespace xferhost

@@ -640,7 +640,6 @@ TEST_F(TransferServiceTest, NeitherTheLibraryNorTheHostLogsThePassword) {
   }
 }
 
-
 // The host's catalog files as the driver's catalog functions read them: code 3 only, the
 // driver's request texts, one more user with nothing but public authorities, and the release
 // of the files by the product id.
@@ -652,32 +651,6 @@ class CatalogServiceTest : public TransferServiceTest {
     c.productId = ProductId();
     c.users.push_back({"THIRD", "THIRDPWD"});
     return c;
-  }
-  // Opens the request and reads its records without asking for descriptions, as the catalog
-  // functions do.
-  Answer Records(const std::string& text, const RequestArgs& a = {}) {
-    Answer out;
-    std::int32_t handle = -1;
-    out.result = Open(text, &handle, a);
-    xfercheck::CContractReader r(Ktf().fetch, handle);
-    if (out.result != 0) {
-      out.message = r.Message();
-      return out;
-    }
-    for (;;) {
-      xfercheck::Fetched f;
-      std::uint16_t rc = r.Next(f);
-      if (rc == xferlib::kNoMoreRecords) break;
-      if (rc != 0) {
-        out.result = rc;
-        out.message = r.Message();
-        break;
-      }
-      out.records.emplace_back(f.bytes.begin(), f.bytes.end());
-      out.lengths.push_back(f.lengths);
-    }
-    Finish(handle, a);
-    return out;
   }
   static std::vector<Bytes> Sorted(std::vector<Bytes> records) {
     std::sort(records.begin(), records.end());
@@ -761,11 +734,14 @@ TEST_F(CatalogServiceTest, TheDriversRequestsAnswerTheSampleLibraryInTheirRecord
 
   // The keys at level 4: files with their unique flag, the logical files over each physical
   // file, the key fields of every access path of the library.
-  auto flag = [](const char* file, const char* unique) { return Bytes(B().Text(file, 10).Text(unique, 1).Fill(0xF0, 2)); };
-  EXPECT_EQ(Sorted(Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ")
-                       .records),
-            (std::vector<Bytes>{flag("ALLTYPES", "U"), flag("CUSTORD", "U"), flag("CUSTORDDAT", "N"),
-                                flag("CUSTORDNUM", "U"), flag("QCUSTCDT", "U")}));
+  auto flag = [](const char* file, const char* unique) {
+    return Bytes(B().Text(file, 10).Text(unique, 1).Fill(0xF0, 2));
+  };
+  EXPECT_EQ(
+      Sorted(
+          Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ").records),
+      (std::vector<Bytes>{flag("ALLTYPES", "U"), flag("CUSTORD", "U"), flag("CUSTORDDAT", "N"), flag("CUSTORDNUM", "U"),
+                          flag("QCUSTCDT", "U")}));
   auto dependant = [](const char* based, const char* file) {
     return Bytes(B().Text(based, 10).Text(file, 10).Fill(0xF0, 2));
   };
@@ -795,10 +771,10 @@ class CatalogReleaseTest : public CatalogServiceTest, public ::testing::WithPara
 
 TEST_P(CatalogReleaseTest, TheOlderKeyFilesAnswerAndTheCurrentOnesOnlyOnTheCurrentRelease) {
   auto id = [](const char* file, int n) { return Cat({B().Text(file, 10), ZonedId(n), B().Fill(0xF0, 2)}); };
-  EXPECT_EQ(Sorted(Records("SELECT DBXFIL, DBXIDV FROM QSYS/QADBXDIC WHERE (DBXNKF > 0) AND (DBXLIB = 'QIWS') ")
-                       .records),
-            (std::vector<Bytes>{id("ALLTYPES", 1), id("CUSTORD", 2), id("CUSTORDDAT", 3), id("CUSTORDNUM", 4),
-                                id("QCUSTCDT", 5)}));
+  EXPECT_EQ(
+      Sorted(Records("SELECT DBXFIL, DBXIDV FROM QSYS/QADBXDIC WHERE (DBXNKF > 0) AND (DBXLIB = 'QIWS') ").records),
+      (std::vector<Bytes>{id("ALLTYPES", 1), id("CUSTORD", 2), id("CUSTORDDAT", 3), id("CUSTORDNUM", 4),
+                          id("QCUSTCDT", 5)}));
   EXPECT_EQ(Sorted(Records("SELECT Q30IFI, Q30DKA FROM QIWS/QIDCTP30 WHERE Q30IFI IN (2, 3, 4)").records),
             (std::vector<Bytes>{Cat({ZonedId(2), B().Text("U", 1).Fill(0xF0, 2)}),
                                 Cat({ZonedId(3), B().Text("N", 1).Fill(0xF0, 2)}),
@@ -806,11 +782,11 @@ TEST_P(CatalogReleaseTest, TheOlderKeyFilesAnswerAndTheCurrentOnesOnlyOnTheCurre
   auto key = [](int n, const char* field, int position, const char* ordering) {
     return Cat({ZonedId(n), B().Text(field, 10), Be32(position), B().Text(ordering, 1).Fill(0xF0, 4)});
   };
-  EXPECT_EQ(Sorted(Records("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO FROM QIWS/QIDCTP51, QIWS/QIDCTP10 WHERE Q51IDI = "
-                           "Q10IDI AND (Q51IFI IN (2, 3, 4)) ")
-                       .records),
-            Sorted({key(2, "CUSNUM", 1, "A"), key(2, "ORDNUM", 2, "A"), key(3, "ORDDAT", 1, "D"),
-                    key(4, "ORDNUM", 1, "A")}));
+  EXPECT_EQ(
+      Sorted(Records("SELECT Q51IFI, Q10DEN, Q51RSQ, Q51KVO FROM QIWS/QIDCTP51, QIWS/QIDCTP10 WHERE Q51IDI = "
+                     "Q10IDI AND (Q51IFI IN (2, 3, 4)) ")
+                 .records),
+      Sorted({key(2, "CUSNUM", 1, "A"), key(2, "ORDNUM", 2, "A"), key(3, "ORDDAT", 1, "D"), key(4, "ORDNUM", 1, "A")}));
 
   const bool current = testhost::CatalogReleaseOf(GetParam()) == testhost::CatalogRelease::Current;
   const char* probe =
@@ -895,9 +871,8 @@ TEST_F(CatalogServiceTest, AuthoritiesDifferPerUserInTheListingsAndNotInTheCatal
   Answer select = Run("SELECT T1.ORDNUM FROM QIWS/CUSTORD", RequestArgs::As("THIRD", "THIRDPWD"));
   EXPECT_EQ(select.result, 5);
   // Every user reads the catalog files, whatever its authority to the files they describe.
-  Answer dictionary =
-      Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ",
-              RequestArgs::As("THIRD", "THIRDPWD"));
+  Answer dictionary = Records("SELECT DBXFIL, DBXUNQ FROM QSYS/QADBXDIC WHERE DBXUNQ ISNOT NULL AND (DBXLIB = 'QIWS') ",
+                              RequestArgs::As("THIRD", "THIRDPWD"));
   EXPECT_EQ(dictionary.result, 0) << dictionary.message;
   EXPECT_EQ(dictionary.records.size(), 5u);
 }
