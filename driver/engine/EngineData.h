@@ -10,6 +10,7 @@
 
 #include "driver/base/AccessPath.h"
 #include "driver/engine/HandleViews.h"
+#include "driver/engine/RowCache.h"
 #include "driver/engine/values/DrdaColumn.h"
 #include "driver/engine/values/ParameterMarshalling.h"
 #include "platform/CodePage.h"
@@ -117,6 +118,8 @@ class CStatementData {
   std::int16_t extensionKind = 0;
   // The rows of an SQLTables listing, sorted by their first string; null until one is made.
   std::unique_ptr<std::vector<CQualifierOwnerRow>> resultList;
+  // The rows of the scrollable cursor (SQLExtendedFetch).
+  CRowCache rowCache;
 
  private:
   CConnectionView* connection_;

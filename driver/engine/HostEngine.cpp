@@ -119,26 +119,9 @@ void CHostEngine::CloseCursor(CStatementView& statement) {
   if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&
       path == AccessPath::Drda)
     CloseCursorDrda(statement, 0);
+  data->rowCache.Forget();
+  data->rowCache.inUse = false;
   if (data->transferRequest != -1) ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }
-
-SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                  SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                     SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-// Positioning inside a rowset needs the row cache, which the engine does not keep.
-SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 }
 
 // The debug switches are read when a statement is checked for a debug stop.
