@@ -14,7 +14,7 @@
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/tests/FakeHandleViews.h"
 #include "driver/engine/tests/RecordingEngine.h"
-#include "driver/engine/tests/ScrollModel.h"
+#include "driver/engine/tests/ScrollCheck.h"
 
 namespace {
 
