@@ -27,6 +27,11 @@ constexpr std::int32_t kNoRow = -1;
 // A row number beyond every result: reading towards it reads to the end.
 constexpr std::int64_t kPastEveryRow = std::numeric_limits<std::int32_t>::max();
 
+// SQL_ROWSET_SIZE, at least 1 and at most the largest row number.
+SQLULEN RowsetSizeOf(const CStatementView& statement) {
+  return std::clamp<SQLULEN>(statement.RowsetSize(), 1, static_cast<SQLULEN>(kPastEveryRow));
+}
+
 bool IsCatalogResult(std::int16_t kind) { return kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo; }
 
 // The statement's path is DRDA and its row a DRDA row.
@@ -110,7 +115,8 @@ CRowsetRequest RequestOf(SQLUSMALLINT fetchType, SQLLEN irow, std::int16_t marke
   const bool before = marker == kBeforeFirst;
   const bool after = marker == kAfterLast;
   const auto size = static_cast<std::int64_t>(rowset);
-  const auto offset = static_cast<std::int64_t>(irow);
+  // Beyond every row either way; the sums below stay far from overflowing.
+  const std::int64_t offset = std::clamp<std::int64_t>(irow, -4 * kPastEveryRow, 4 * kPastEveryRow);
   switch (fetchType) {
     case SQL_FETCH_NEXT:
       if (before) return {CRowsetRequest::kRowset, 0};
@@ -148,14 +154,14 @@ SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFe
   if (data == nullptr) ThrowHostLibraryUnavailable(statement);
   CRowCache& cache = data->rowCache;
   // A result that moved since the last call (executed again, replaced by a catalog call, read by
-  // SQLFetch) is a new one: its cursor stands before its first row.
-  // A query that SQLFetch read on is read again from its start when rows are needed.
+  // SQLFetch) is a new one: its cursor stands before its first row, and a query that SQLFetch
+  // read on is executed again when rows are needed.
   if (cache.inUse &&
       (statement.FetchedRows() != cache.leftFetchedRows || statement.CurrentRow() != cache.leftCurrentRow)) {
     ResetScrolling(statement);
     cache.readAgain = !IsCatalogResult(statement.Kind()) && statement.FetchedRows() != 0;
   }
-  const SQLULEN rowset = std::max<SQLULEN>(statement.RowsetSize(), 1);
+  const SQLULEN rowset = RowsetSizeOf(statement);
   CRowsetRequest request = RequestOf(fFetchType, irow, statement.ScrollPosition(), statement.RowsetFirstRow(), rowset);
   if (request.kind == CRowsetRequest::kNotCapable) statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 
@@ -226,7 +232,7 @@ SQLRETURN CHostEngine::FillRowset(CStatementView& statement, std::int64_t first,
   CStatementData* data = statement.Data();
   if (data == nullptr) ThrowHostLibraryUnavailable(statement);
   CRowCache& cache = data->rowCache;
-  const SQLULEN rowset = std::max<SQLULEN>(statement.RowsetSize(), 1);
+  const SQLULEN rowset = RowsetSizeOf(statement);
   const auto size = static_cast<std::int64_t>(rowset);
   const bool readToEnd = first >= kPastEveryRow;
   auto afterEnd = [&] {
@@ -375,8 +381,7 @@ SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN rowInRow
 SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
                                   SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
   const std::int32_t first = statement.RowsetFirstRow();
-  if (first < 0 || row < first || row - first >= static_cast<SQLLEN>(std::max<SQLULEN>(statement.RowsetSize(), 1)))
-    return SQL_SUCCESS;
+  if (first < 0 || row < first || row - first >= static_cast<SQLLEN>(RowsetSizeOf(statement))) return SQL_SUCCESS;
   const auto i = static_cast<SQLULEN>(row - first);
   if (!LoadCachedRow(statement, i)) return SQL_SUCCESS;
   CCachedRowScope restore(*this, statement);
@@ -398,7 +403,7 @@ SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLU
   // Only a row of the current rowset can be positioned on.
   if (data == nullptr || first < 0 || (marker != kAtFirstRowset && marker != kAtLaterRowset))
     statement.Fail(strings::kStateS1109, strings::kMsgInvalidCursorPosition);
-  const SQLULEN rowset = std::max<SQLULEN>(statement.RowsetSize(), 1);
+  const SQLULEN rowset = RowsetSizeOf(statement);
   std::int32_t rows = 0;
   while (static_cast<SQLULEN>(rows) < rowset && data->rowCache.Find(first + rows) != nullptr) ++rows;
   if (irow > rows) statement.Fail(strings::kStateS1107, strings::kMsgRowValueOutOfRange);
