@@ -3,8 +3,9 @@
 # 200,000 rows and 8 columns through unixODBC from three drivers, with the same query text:
 # ours against a test host of its own (the file BENCH/ROWS8 made with dvtesthost --bench-rows),
 # the SQLite ODBC driver and psqlODBC against a private PostgreSQL cluster started on loopback
-# for the run. Two modes: every column bound, and SQLGetData per column. Prints the best of
-# several runs for each driver and mode.
+# for the run. Modes: every column bound, SQLGetData per column, and bound row arrays of 1, 10 and
+# 100 rows per SQLFetch (which the driver manager serves through our SQLExtendedFetch). Prints
+# the best of several runs for each driver and mode.
 #
 #   scripts/bench-odbc.sh [ROWS] [RUNS]        (also: scripts/bench.sh odbc)
 #
@@ -91,7 +92,7 @@ run() {  # name connection-string mode
 }
 
 echo "== $rows rows x 8 columns, best of $runs runs"
-for mode in bind getdata; do
+for mode in bind getdata rowset1 rowset10 rowset100; do
   run dvodbc "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode"
   run sqlite "DSN=sqlite" "$mode"
   run postgres "DSN=postgres" "$mode"
