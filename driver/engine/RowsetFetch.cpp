@@ -63,10 +63,15 @@ std::int32_t ClampRow(std::int64_t row) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(row, 0, kPastEveryRow));
 }
 
-// Rowset answers without a row: no rows and every status SQL_ROW_NOROW.
-void ReportNoRows(SQLULEN rowset, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus) {
+// A fetch that leaves the cursor before the start or after the end: no rows, every status
+// SQL_ROW_NOROW, SQL_NO_DATA_FOUND.
+SQLRETURN NoRowset(CStatementView& statement, std::int16_t marker, SQLULEN rowset, SQLULEN* pcrow,
+                   SQLUSMALLINT* rgfRowStatus) {
+  statement.SetRowset(kNoRow, kNoRow);
+  statement.SetScrollPosition(marker);
   if (pcrow) *pcrow = 0;
   if (rgfRowStatus) std::fill_n(rgfRowStatus, rowset, static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+  return SQL_NO_DATA_FOUND;
 }
 
 // Puts the fetch's own row back when a cached row was made current, also when a column fails.
@@ -167,18 +172,8 @@ SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFe
 
   SQLRETURN rc = SQL_SUCCESS;
   switch (request.kind) {
-    case CRowsetRequest::kBeforeStart:
-      statement.SetRowset(kNoRow, kNoRow);
-      statement.SetScrollPosition(kBeforeFirst);
-      ReportNoRows(rowset, pcrow, rgfRowStatus);
-      rc = SQL_NO_DATA_FOUND;
-      break;
-    case CRowsetRequest::kAfterEnd:
-      statement.SetRowset(kNoRow, kNoRow);
-      statement.SetScrollPosition(kAfterLast);
-      ReportNoRows(rowset, pcrow, rgfRowStatus);
-      rc = SQL_NO_DATA_FOUND;
-      break;
+    case CRowsetRequest::kBeforeStart: rc = NoRowset(statement, kBeforeFirst, rowset, pcrow, rgfRowStatus); break;
+    case CRowsetRequest::kAfterEnd: rc = NoRowset(statement, kAfterLast, rowset, pcrow, rgfRowStatus); break;
     case CRowsetRequest::kLast:
     case CRowsetRequest::kFromEnd: {
       // Both need the number of rows: the result is read to its end first.
@@ -235,19 +230,9 @@ SQLRETURN CHostEngine::FillRowset(CStatementView& statement, std::int64_t first,
   const SQLULEN rowset = RowsetSizeOf(statement);
   const auto size = static_cast<std::int64_t>(rowset);
   const bool readToEnd = first >= kPastEveryRow;
-  auto afterEnd = [&] {
-    statement.SetRowset(kNoRow, kNoRow);
-    statement.SetScrollPosition(kAfterLast);
-    ReportNoRows(rowset, pcrow, rgfRowStatus);
-    return SQL_NO_DATA_FOUND;
-  };
+  auto afterEnd = [&] { return NoRowset(statement, kAfterLast, rowset, pcrow, rgfRowStatus); };
   if (!readToEnd) {
-    if (first + size <= 0) {
-      statement.SetRowset(kNoRow, kNoRow);
-      statement.SetScrollPosition(kBeforeFirst);
-      ReportNoRows(rowset, pcrow, rgfRowStatus);
-      return SQL_NO_DATA_FOUND;
-    }
+    if (first + size <= 0) return NoRowset(statement, kBeforeFirst, rowset, pcrow, rgfRowStatus);
     first = std::max<std::int64_t>(first, 0);
     if (cache.endSeen && first >= cache.hostRows && !refresh) return afterEnd();
   }

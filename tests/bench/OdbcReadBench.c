@@ -73,6 +73,16 @@ static double Now(void) {
   return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
 
+/* Every column bound to its place in the row (the first of an array of rows). */
+static void BindRow(SQLHSTMT stmt, Row* row) {
+  for (int c = 0; c < kColumns; ++c) {
+    SQLLEN size = 0;
+    SQLPOINTER target = Target(row, c, &size);
+    Check(SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), kCTypes[c], target, size, &row->lengths[c]), "SQLBindCol",
+          SQL_HANDLE_STMT, stmt);
+  }
+}
+
 /* rowsetN: N rows of bound structures per SQLFetch. */
 static long RunRowsets(SQLHSTMT stmt, int rowset, unsigned long long* checksum) {
   Row* rows = calloc((size_t)rowset, sizeof *rows);
@@ -84,12 +94,7 @@ static long RunRowsets(SQLHSTMT stmt, int rowset, unsigned long long* checksum) 
         SQL_HANDLE_STMT, stmt);
   Check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), "SQLSetStmtAttr(ROWS_FETCHED)", SQL_HANDLE_STMT,
         stmt);
-  for (int c = 0; c < kColumns; ++c) {
-    SQLLEN size = 0;
-    SQLPOINTER target = Target(&rows[0], c, &size);
-    Check(SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), kCTypes[c], target, size, &rows[0].lengths[c]), "SQLBindCol",
-          SQL_HANDLE_STMT, stmt);
-  }
+  BindRow(stmt, rows);
   long count = 0;
   unsigned long long sum = 0;
   for (;;) {
@@ -121,14 +126,7 @@ static long RunOnce(SQLHDBC dbc, const char* query, int bind, int rowset, unsign
   }
   Row row;
   memset(&row, 0, sizeof row);
-  if (bind) {
-    for (int c = 0; c < kColumns; ++c) {
-      SQLLEN size = 0;
-      SQLPOINTER target = Target(&row, c, &size);
-      Check(SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), kCTypes[c], target, size, &row.lengths[c]), "SQLBindCol",
-            SQL_HANDLE_STMT, stmt);
-    }
-  }
+  if (bind) BindRow(stmt, &row);
   long rows = 0;
   unsigned long long sum = 0;
   for (;;) {

@@ -273,8 +273,8 @@ static void PrintRowset(SQLHSTMT stmt, const char* label, SQLRETURN rc) {
   printf("%s|%d|%lu|", label, rc, (unsigned long)rowset.fetched);
   for (int i = 0; i < rowset.size; ++i) printf("%d", rowset.status[i]);
   for (SQLULEN i = 0; SQL_SUCCEEDED(rc) && i < rowset.fetched && i < (SQLULEN)rowset.size; ++i) {
-    if (rowset.rowWise) printf("|%d:%s", (int)rowset.rows[i].id, rowset.rows[i].text);
-    else printf("|%d:%s", (int)rowset.ids[i], rowset.texts[i]);
+    const int id = rowset.rowWise ? (int)rowset.rows[i].id : (int)rowset.ids[i];
+    printf("|%d:%s", id, rowset.rowWise ? rowset.rows[i].text : rowset.texts[i]);
   }
   printf("\n");
   if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) PrintDiagnostics(label, SQL_HANDLE_STMT, stmt);
@@ -294,10 +294,11 @@ static void Scroll(SQLHSTMT stmt, const char* spec) {
     SQLSMALLINT orientation = SQL_FETCH_NEXT;
     SQLLEN offset = 0;
     if (strcmp(op, "prior") == 0) orientation = SQL_FETCH_PRIOR;
-    else if (strcmp(op, "first") == 0) orientation = SQL_FETCH_FIRST;
-    else if (strcmp(op, "last") == 0) orientation = SQL_FETCH_LAST;
-    else if (strncmp(op, "abs", 3) == 0) orientation = SQL_FETCH_ABSOLUTE, offset = atol(op + 3);
-    else if (strncmp(op, "rel", 3) == 0) orientation = SQL_FETCH_RELATIVE, offset = atol(op + 3);
+    if (strcmp(op, "first") == 0) orientation = SQL_FETCH_FIRST;
+    if (strcmp(op, "last") == 0) orientation = SQL_FETCH_LAST;
+    if (strncmp(op, "abs", 3) == 0) orientation = SQL_FETCH_ABSOLUTE;
+    if (strncmp(op, "rel", 3) == 0) orientation = SQL_FETCH_RELATIVE;
+    if (orientation == SQL_FETCH_ABSOLUTE || orientation == SQL_FETCH_RELATIVE) offset = atol(op + 3);
     memset(rowset.status, 0xEE, sizeof rowset.status);
     rowset.fetched = 999;
     char label[64];

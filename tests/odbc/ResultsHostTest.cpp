@@ -2,14 +2,19 @@
 // the test process: the file of every column type as isql prints it, as Debian's python3 with
 // pyodbc and Perl's DBD::ODBC (bound columns) read it, and as the ODBC 3 client describes it;
 // parameters, the host's error text, SQL_MAX_ROWS, a result of many query blocks, a statement
-// run again after its end, and a long value read whole.
+// run again after its end, a long value read whole, and row arrays: an ODBC 3 client's
+// SQLFetchScroll on a static cursor and its SQLFetch with a row array, which the driver manager
+// serves through the driver's SQLExtendedFetch (the driver has no SQLFetchScroll), checked
+// against the reference model of the scrolling rules.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "driver/engine/tests/ScrollModel.h"
 #include "testhost/store/BenchLibrary.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DriverHostFixture.h"
@@ -29,6 +34,21 @@ const std::vector<std::string> kAllTypesText = {
     "5|Caf\xE9 \xF1|Gr\xFC\xDF" "e|0|0|0|0|0|0|1970-01-01|12:00:00|1970-01-01 00:00:00.000001",
     "6|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"};
 constexpr const char* kAllTypes = "SELECT * FROM QIWS.ALLTYPES WHERE ID > 0 ORDER BY ID";
+
+// The NAME of row id of BENCH/ROWS8.
+std::string BenchName(std::int64_t id) { return std::get<std::string>(testhost::BenchRow(id)[5]); }
+
+// The client's line for one answer of the model: "rc|rows|statuses|id:text...".
+std::string ExpectedLine(const enginetest::CScrollModel::Answer& a, int rowset) {
+  std::string line =
+      std::to_string(a.rc == SQL_NO_DATA_FOUND ? SQL_NO_DATA : a.rc) + "|" + std::to_string(a.rows) + "|";
+  for (int i = 0; i < rowset; ++i) line += i < a.rows ? "0" : "3";
+  for (std::int64_t i = 0; i < a.rows; ++i) {
+    const std::int64_t id = a.first + i + 1;
+    line += "|" + std::to_string(id) + ":" + BenchName(id);
+  }
+  return line;
+}
 
 class ResultsHostTest : public testsupport::CDriverHostFixture {
  protected:
@@ -73,6 +93,9 @@ class ResultsHostTest : public testsupport::CDriverHostFixture {
     Host().Database().CreateFile(file);
     Host().Database().InsertRow("QIWS", "LONGTEXT", {std::int64_t{1}, text});
     return text;
+  }
+  static std::string BenchQuery(int rows) {
+    return "direct:SELECT ID, NAME FROM BENCH.ROWS8 WHERE ID <= " + std::to_string(rows) + " ORDER BY ID";
   }
   static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -251,6 +274,45 @@ TEST_F(ResultsHostTest, ALongValueIsReadWholeInPieces) {
                      "print length($v), ' ', ($v eq $ARGV[3] ? 'same' : 'differs'), \"\\n\";\n",
                      {kDataSource, User().name, User().password, text});
   EXPECT_EQ(perl.out, "5000 same\n") << perl.err;
+}
+
+TEST_F(ResultsHostTest, FetchScrollOfAnOdbc3ClientFollowsTheModel) {
+  BenchRows(40);
+  struct Op {
+    std::string name;
+    SQLUSMALLINT type;
+    SQLLEN irow;
+  };
+  const std::vector<Op> ops = {
+      {"next", SQL_FETCH_NEXT, 0},       {"next", SQL_FETCH_NEXT, 0},     {"prior", SQL_FETCH_PRIOR, 0},
+      {"last", SQL_FETCH_LAST, 0},       {"next", SQL_FETCH_NEXT, 0},     {"prior", SQL_FETCH_PRIOR, 0},
+      {"rel-7", SQL_FETCH_RELATIVE, -7}, {"abs3", SQL_FETCH_ABSOLUTE, 3}, {"rel2", SQL_FETCH_RELATIVE, 2},
+      {"first", SQL_FETCH_FIRST, 0},     {"prior", SQL_FETCH_PRIOR, 0},   {"rel4", SQL_FETCH_RELATIVE, 4},
+      {"abs0", SQL_FETCH_ABSOLUTE, 0},   {"next", SQL_FETCH_NEXT, 0},     {"abs30", SQL_FETCH_ABSOLUTE, 30},
+      {"rel-1", SQL_FETCH_RELATIVE, -1}, {"rel0", SQL_FETCH_RELATIVE, 0}};
+  std::string list;
+  for (const Op& op : ops) list += (list.empty() ? "" : ",") + op.name;
+  for (int rows : {0, 4, 13}) {
+    for (const char* how : {"c", "r"}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows, " + how);
+      const int rowset = 4;
+      const std::string out =
+          Client({"static", BenchQuery(rows), "scroll:" + std::to_string(rowset) + ":" + how + ":" + list});
+      enginetest::CScrollModel model(rows, rowset);
+      std::vector<std::string> expected;
+      for (const Op& op : ops) expected.push_back(op.name + "|" + ExpectedLine(model.Step(op.type, op.irow), rowset));
+      EXPECT_EQ(Lines(out, "scroll|"), expected) << out;
+    }
+  }
+}
+
+TEST_F(ResultsHostTest, FetchWithARowArrayReadsTheResultRowsetByRowset) {
+  BenchRows(40);
+  const std::string out = Client({BenchQuery(11), "rowset:5"});
+  enginetest::CScrollModel model(11, 5);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4; ++i) expected.push_back(ExpectedLine(model.Step(SQL_FETCH_NEXT, 0), 5));
+  EXPECT_EQ(Lines(out, "rowset|"), expected) << out;
 }
 
 }  // namespace

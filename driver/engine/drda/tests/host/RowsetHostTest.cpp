@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "driver/base/StatementKind.h"
@@ -23,7 +24,7 @@ using enginetest::CFakeConnection;
 using enginetest::CFakeServices;
 using enginetest::CFakeStatement;
 
-std::string BenchName(std::int64_t id) { return "Customer " + std::to_string(id) + " of the benchmark"; }
+std::string BenchName(std::int64_t id) { return std::get<std::string>(testhost::BenchRow(id)[5]); }
 
 class RowsetHostTest : public testsupport::CDriverHostFixture {
  protected:
