@@ -107,9 +107,10 @@ class CHostEngine : public CDriverEngine {
                           SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
   SQLRETURN GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
                        SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
-  // Fills the rowset that starts at row `first` (0-based) and answers SQL_SUCCESS,
-  // SQL_SUCCESS_WITH_INFO (a row came with a warning) or SQL_NO_DATA_FOUND (no row there: the
-  // cursor is then after the last row). With refresh the statement is executed again first.
+  // Fills the rowset that starts at row `first` (0-based; before row 0 it is the first rowset
+  // when it overlaps it) and answers SQL_SUCCESS, SQL_SUCCESS_WITH_INFO (a row came with a
+  // warning) or SQL_NO_DATA_FOUND (no row there: the cursor then stands before the start or
+  // after the end). With refresh a query is executed again first.
   SQLRETURN FillRowset(CStatementView& statement, std::int64_t first, SQLULEN* pcrow, bool refresh,
                        SQLUSMALLINT* rgfRowStatus);
   // Forgets the statement's rowsets: the cursor stands before the first row of a new result.
