@@ -114,6 +114,7 @@ void CHostEngine::CloseCursor(CStatementView& statement) {
   RefreshSession(statement);
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
+  ReleaseRowsetRow(statement);
   AccessPath path = AccessPath::Automatic;
   std::int32_t bufferLength = 0;
   if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&

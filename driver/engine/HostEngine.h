@@ -114,7 +114,10 @@ class CHostEngine : public CDriverEngine {
   SQLRETURN FillRowset(CStatementView& statement, std::int64_t first, SQLULEN* pcrow, bool refresh,
                        SQLUSMALLINT* rgfRowStatus);
   // Forgets the statement's rowsets: the cursor stands before the first row of a new result.
-  static void ResetScrolling(CStatementView& statement);
+  void ResetScrolling(CStatementView& statement);
+  // A fetch leaves the row the cursor is positioned on current, for SQLGetData; this puts back
+  // the row the host's fetch made current (or none, when something fetched since).
+  void ReleaseRowsetRow(CStatementView& statement);
   // The statement's current row as the cache keeps it.
   CRowBuffer CopyCurrentRow(CStatementView& statement);
   // The current record of a transfer query or a catalog result, and a record made current in

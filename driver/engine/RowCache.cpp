@@ -14,4 +14,5 @@ void CRowCache::Forget() {
   hostRows = 0;
   endSeen = false;
   readAgain = false;
+  savedRow = {};
 }

@@ -65,14 +65,16 @@ class CRowCache {
   std::int32_t leftFetchedRows = 0;
   std::int32_t leftCurrentRow = 0;
 
-  // While a cached row is the statement's current row: what the fetch had made current, and the
-  // writable copy of a cached record.
+  // While a cached row is the statement's current row (for one column of the rowset, or after
+  // the fetch for SQLGetData): what the fetch had made current, the cached DRDA row put in its
+  // place, and the writable copy of a cached record.
   struct SavedRow {
     bool saved = false;
     const std::uint8_t* drdaRow = nullptr;
     const std::uint16_t* drdaColumnEnds = nullptr;
     CRecordRef record;
     std::int32_t currentRow = 0;
+    const std::uint8_t* loadedDrdaRow = nullptr;
   } savedRow;
   std::vector<std::uint8_t> workingRecord;
 

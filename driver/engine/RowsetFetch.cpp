@@ -97,7 +97,42 @@ class CCachedRowScope {
 
 // ---- Position ----------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the result stands where the last scrolling call left it.
+bool IsWhereLeft(const CStatementView& statement, const CRowCache& cache) {
+  return cache.inUse && statement.FetchedRows() == cache.leftFetchedRows &&
+         statement.CurrentRow() == cache.leftCurrentRow;
+}
+
+void NoteWhereLeft(const CStatementView& statement, CRowCache& cache) {
+  cache.inUse = true;
+  cache.leftFetchedRows = statement.FetchedRows();
+  cache.leftCurrentRow = statement.CurrentRow();
+}
+
+}  // namespace
+
+void CHostEngine::ReleaseRowsetRow(CStatementView& statement) {
+  CStatementData* data = statement.Data();
+  if (data == nullptr || !data->rowCache.savedRow.saved) return;
+  CRowCache& cache = data->rowCache;
+  if (IsWhereLeft(statement, cache)) {
+    RestoreRowBuffer(statement);
+    return;
+  }
+  // A fetch since made its own row current; only a row of the cache may still be in place.
+  if (data->drdaRow != nullptr && data->drdaRow == cache.savedRow.loadedDrdaRow) {
+    data->drdaRow = nullptr;
+    data->drdaColumnEnds = nullptr;
+  }
+  if (!cache.workingRecord.empty() && CurrentRecord(statement).bytes == cache.workingRecord.data())
+    SetCurrentRecord(statement, {});
+  cache.savedRow = {};
+}
+
 void CHostEngine::ResetScrolling(CStatementView& statement) {
+  ReleaseRowsetRow(statement);
   if (CStatementData* data = statement.Data()) {
     data->rowCache.Forget();
     data->rowCache.inUse = false;
@@ -161,8 +196,9 @@ SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFe
   // A result that moved since the last call (executed again, replaced by a catalog call, read by
   // SQLFetch) is a new one: its cursor stands before its first row, and a query that SQLFetch
   // read on is executed again when rows are needed.
-  if (cache.inUse &&
-      (statement.FetchedRows() != cache.leftFetchedRows || statement.CurrentRow() != cache.leftCurrentRow)) {
+  const bool moved = cache.inUse && !IsWhereLeft(statement, cache);
+  ReleaseRowsetRow(statement);
+  if (moved) {
     ResetScrolling(statement);
     cache.readAgain = !IsCatalogResult(statement.Kind()) && statement.FetchedRows() != 0;
   }
@@ -191,9 +227,7 @@ SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFe
       break;
     case CRowsetRequest::kNotCapable: break;
   }
-  cache.inUse = true;
-  cache.leftFetchedRows = statement.FetchedRows();
-  cache.leftCurrentRow = statement.CurrentRow();
+  NoteWhereLeft(statement, cache);
   if (rc == SQL_NO_DATA_FOUND) {
     statement.ClearError();
     return SQL_NO_DATA_FOUND;
@@ -217,6 +251,9 @@ SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFe
       }
     }
   }
+  // SQLGetData reads the rowset's first row, where the cursor is positioned.
+  LoadCachedRow(statement, 0);
+  NoteWhereLeft(statement, cache);
   if (warned) return SQL_SUCCESS_WITH_INFO;
   statement.ClearError();
   return SQL_SUCCESS;
@@ -316,6 +353,7 @@ bool CHostEngine::LoadCachedRow(CStatementView& statement, SQLULEN rowInRowset) 
   if (HoldsDrdaRows(statement)) {
     data->drdaRow = row->Data().data();
     data->drdaColumnEnds = row->ColumnEnds().data();
+    cache.savedRow.loadedDrdaRow = data->drdaRow;
   } else {
     // The conversions of a record work in place: they get a copy, the cached row stays as read.
     cache.workingRecord.assign(row->Data().begin(), row->Data().end());
@@ -368,6 +406,7 @@ SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN row, SQLUSMA
   const std::int32_t first = statement.RowsetFirstRow();
   if (first < 0 || row < first || row - first >= static_cast<SQLLEN>(RowsetSizeOf(statement))) return SQL_SUCCESS;
   const auto i = static_cast<SQLULEN>(row - first);
+  ReleaseRowsetRow(statement);
   if (!LoadCachedRow(statement, i)) return SQL_SUCCESS;
   CCachedRowScope restore(*this, statement);
   return GetData(statement, icol, fCType, rgbValue, cbValueMax, pcbValue ? pcbValue + row : nullptr);
@@ -382,6 +421,9 @@ void CHostEngine::SetCurrentRecord(CStatementView&, CRecordRef) {}
 SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT) {
   if (fOption != SQL_POSITION && fOption != SQL_REFRESH)
     statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
+  if (CStatementData* data = statement.Data();
+      data != nullptr && data->rowCache.inUse && !IsWhereLeft(statement, data->rowCache))
+    ResetScrolling(statement);
   const std::int32_t first = statement.RowsetFirstRow();
   const std::int16_t marker = statement.ScrollPosition();
   const CStatementData* data = statement.Data();
@@ -404,5 +446,9 @@ SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLU
     if (irow == 0) return rc;
   }
   statement.SetRowset(statement.RowsetFirstRow(), statement.RowsetFirstRow() + irow - 1);
+  // The row positioned on is the one SQLGetData reads.
+  ReleaseRowsetRow(statement);
+  LoadCachedRow(statement, irow - 1u);
+  NoteWhereLeft(statement, statement.Data()->rowCache);
   return SQL_SUCCESS;
 }

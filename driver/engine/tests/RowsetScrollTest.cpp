@@ -48,6 +48,7 @@ class CRowSourceEngine final : public enginetest::CRecordingPaths<CHostEngine> {
     ++position;
     s.SetFetchedRows(s.FetchedRows() + 1);
     s.SetCurrentRow(s.FetchedRows());
+    record_ = {};  // a catalog row has no record here
     if (s.Kind() == kKindQuery) {
       std::snprintf(buffer_, sizeof buffer_, "%ld|%s", static_cast<long>(position), TextOf(position).c_str());
       record_ = {reinterpret_cast<std::uint8_t*>(buffer_), std::strlen(buffer_)};
@@ -224,6 +225,9 @@ TEST_F(RowsetScrollTest, SetPosPositionsInsideTheRowsetAndRefreshReadsItAgain) {
   ASSERT_EQ(s.RowsetFirstRow(), 2);
   EXPECT_EQ(setPos(3, SQL_POSITION), "0");
   EXPECT_EQ(s.RowsetLastRow(), 4);
+  SQLINTEGER number = 0;
+  EXPECT_EQ(engine_.GetData(s, 1, SQL_C_LONG, &number, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(number, 5);                            // SQLGetData reads the row positioned on
   EXPECT_EQ(setPos(4, SQL_POSITION), "-1|S1107");  // the rowset holds three rows
   EXPECT_EQ(setPos(0, SQL_POSITION), "-1|S1109");
   EXPECT_EQ(setPos(1, SQL_UPDATE), "-1|S1C00");

@@ -143,6 +143,12 @@ inline void CheckScrolling(CDriverEngine& engine, CFakeStatement& s, const CScro
     }
     if (expected.rc == SQL_SUCCESS) {
       ASSERT_EQ(s.RowsetFirstRow(), expected.first);
+      // SQLGetData reads the row the cursor is positioned on: the rowset's first.
+      SQLINTEGER number = 0;
+      SQLLEN length = 0;
+      ASSERT_EQ(CallEngine([&] { return engine.GetData(s, 1, SQL_C_LONG, &number, 0, &length); }), SQL_SUCCESS)
+          << s.Diagnostic();
+      ASSERT_EQ(number, expected.first + 1) << "the current row after the fetch";
     }
     ASSERT_LE(s.Data()->rowCache.Size(), maxCachedRows) << "the cache keeps more rows than it may";
   }
