@@ -3,10 +3,11 @@
 # 200,000 rows and 8 columns through unixODBC from three drivers, with the same query text:
 # ours against a test host of its own (the file BENCH/ROWS8 made with dvtesthost --bench-rows),
 # the SQLite ODBC driver and psqlODBC against a private PostgreSQL cluster started on loopback
-# for the run. Two modes: every column bound, and SQLGetData per column. Prints the best of
-# several runs for each driver and mode. Ours reads twice: over DRDA (the query with its WHERE
-# clause) and over the transfer path (the same query without it, which the driver sends to the
-# host's transfer service).
+# for the run. Modes: every column bound, SQLGetData per column, and bound row arrays of 1, 10 and
+# 100 rows per SQLFetch (which the driver manager serves through our SQLExtendedFetch). Prints
+# the best of several runs for each driver and mode. Ours reads twice: over DRDA (the query with
+# its WHERE clause) and over the transfer path (the same query without it, which the driver sends
+# to the host's transfer service).
 #
 #   scripts/bench-odbc.sh [ROWS] [RUNS]        (also: scripts/bench.sh odbc)
 #
@@ -94,7 +95,7 @@ run() {  # name connection-string mode [query]
 }
 
 echo "== $rows rows x 8 columns, best of $runs runs"
-for mode in bind getdata; do
+for mode in bind getdata rowset1 rowset10 rowset100; do
   run dvodbc "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode"
   run dv-xfer "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode" "$transfer_query"
   run sqlite "DSN=sqlite" "$mode"

@@ -51,7 +51,7 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   SQLULEN AsyncEnable() const { return asyncEnable_; }
   SQLULEN BindType() const override { return bindType_; }
   SQLULEN MaxRows() const override { return maxRows_; }
-  SQLULEN CursorType() const { return cursorType_; }
+  SQLULEN CursorType() const override { return cursorType_; }
   SQLULEN Concurrency() const { return concurrency_; }
   SQLULEN RowsetSize() const override { return rowsetSize_; }
   SQLULEN UseBookmarks() const { return useBookmarks_; }
@@ -201,14 +201,14 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void SetCurrentRow(std::int32_t row) override { currentRow_ = row; }
   std::int32_t CurrentDataAtExecParameter() const { return currentDataAtExecParameter_; }
   void SetCurrentDataAtExecParameter(std::int32_t index) { currentDataAtExecParameter_ = index; }
-  std::int32_t RowsetFirstRow() const { return rowsetFirstRow_; }
-  std::int32_t RowsetLastRow() const { return rowsetLastRow_; }
-  void SetRowset(std::int32_t first, std::int32_t last) {
+  std::int32_t RowsetFirstRow() const override { return rowsetFirstRow_; }
+  std::int32_t RowsetLastRow() const override { return rowsetLastRow_; }
+  void SetRowset(std::int32_t first, std::int32_t last) override {
     rowsetFirstRow_ = first;
     rowsetLastRow_ = last;
   }
-  std::int16_t ScrollPosition() const { return scrollPosition_; }
-  void SetScrollPosition(std::int16_t marker) { scrollPosition_ = marker; }
+  std::int16_t ScrollPosition() const override { return scrollPosition_; }
+  void SetScrollPosition(std::int16_t marker) override { scrollPosition_ = marker; }
 
  private:
   void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);

@@ -1,10 +1,12 @@
 #include "driver/api/StatementTranslation.h"
 
+#include "common/Names.h"
 #include "driver/api/Connection.h"
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
 #include "driver/api/Statement.h"
+#include "driver/engine/DataSourceKeys.h"
 #include "driver/sql/TranslationBuffer.h"
 
 const char* CStatementTranslationContext::GetStatementText() const { return statement_.Text().c_str(); }
@@ -59,6 +61,13 @@ std::string_view CStatementTranslationContext::GetUserId() const { return statem
 std::string_view CStatementTranslationContext::GetDatabaseText() const { return statement_.Connection().Database(); }
 std::string_view CStatementTranslationContext::GetOpenedDatabaseText() const {
   return statement_.Connection().OpenedDatabase();
+}
+
+// The key of the statement's data source in ODBC.INI, at most 100 characters.
+std::optional<std::string> CStatementTranslationContext::GetOptSelectFlag() const {
+  const std::string& dsn = statement_.Connection().DataSourceName();
+  if (dsn.empty()) return std::nullopt;
+  return ReadDataSourceString(dsn, names::kKeyOptSelectFlag, 100);
 }
 
 int CStatementTranslationContext::GetHostSectionOfCursor(std::string_view upperCaseCursorName) const {

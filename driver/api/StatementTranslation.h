@@ -27,6 +27,7 @@ class CStatementTranslationContext final : public CTranslationContext {
   std::string_view GetUserId() const override;
   std::string_view GetDatabaseText() const override;
   std::string_view GetOpenedDatabaseText() const override;
+  std::optional<std::string> GetOptSelectFlag() const override;
   int GetHostSectionOfCursor(std::string_view upperCaseCursorName) const override;
   std::size_t GetParameterBindingCount() const override;
   bool GetParameterBinding(std::size_t index, CParamBindingValues& binding) const override;

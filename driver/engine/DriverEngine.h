@@ -51,7 +51,7 @@ class CDriverEngine {
   virtual void CloseCursor(CStatementView& statement) = 0;
   virtual SQLRETURN Fetch(CStatementView& statement) = 0;
   virtual void RestoreRowBuffer(CStatementView& statement) = 0;
-  virtual void LoadCachedRow(CStatementView& statement, SQLLEN row) = 0;
+  virtual bool LoadCachedRow(CStatementView& statement, SQLULEN rowInRowset) = 0;
   virtual SQLRETURN ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
                                   SQLUSMALLINT* rgfRowStatus) = 0;
   virtual SQLRETURN GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,

@@ -10,6 +10,7 @@
 
 #include "driver/base/AccessPath.h"
 #include "driver/engine/HandleViews.h"
+#include "driver/engine/RowCache.h"
 #include "driver/engine/values/DrdaColumn.h"
 #include "driver/engine/values/ParameterMarshalling.h"
 #include "driver/engine/values/TransferColumn.h"
@@ -136,6 +137,10 @@ class CStatementData {
   std::uint16_t transferRecordLength = 0;
   std::uint8_t* transferRecord = nullptr;
   std::size_t transferReturnedLength = 0;
+  // The record the last fetch returned (transferRecord may be a cached copy in its place) and
+  // which of its fields were prepared while another record was current.
+  std::uint8_t* transferFetchedRecord = nullptr;
+  std::vector<std::uint8_t> transferFetchedFlags;
   bool transferEmptyResult = false;
   AccessPath configuredAccessPath = AccessPath::Automatic;
   AccessPath automaticChoice = AccessPath::Transfer;
@@ -149,6 +154,8 @@ class CStatementData {
   // The rest of a catalog result (privileges, special columns, the current field record, the
   // key list's file); null until a catalog call makes it.
   std::unique_ptr<CCatalogRows, CCatalogRowsDeleter> catalogRows;
+  // The rows of the scrollable cursor (SQLExtendedFetch).
+  CRowCache rowCache;
 
  private:
   CConnectionView* connection_;

@@ -105,6 +105,15 @@ class CStatementView : public CDiagnosticTarget {
   virtual void SetFetchedRows(std::int32_t rows) = 0;
   virtual std::int32_t CurrentRow() const = 0;
   virtual void SetCurrentRow(std::int32_t row) = 0;
+  // The scrollable cursor: SQL_CURSOR_TYPE, the first row of the current rowset (0-based, -1
+  // when none), the row SQLSetPos positioned on (-1 when none) and the position marker (-1
+  // before the first row, -2 a rowset at row 0, -3 a later rowset, -4 after the last row).
+  virtual SQLULEN CursorType() const = 0;
+  virtual std::int32_t RowsetFirstRow() const = 0;
+  virtual std::int32_t RowsetLastRow() const = 0;
+  virtual void SetRowset(std::int32_t first, std::int32_t positioned) = 0;
+  virtual std::int16_t ScrollPosition() const = 0;
+  virtual void SetScrollPosition(std::int16_t marker) = 0;
 
  protected:
   ~CStatementView() = default;

@@ -106,26 +106,5 @@ void CHostEngine::TakeIdentity(const CConnectionView& connection) {
   if (const CConnectionData* data = connection.Data()) identity_.readOnly = data->readOnly;
 }
 
-// ---- Results ---------------------------------------------------------------------------------
-
-void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }
-
-SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                  SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                     SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-// Positioning inside a rowset needs the row cache, which the engine does not keep.
-SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
-}
-
 // The debug switches are read when a statement is checked for a debug stop.
 void CHostEngine::ReloadDebugVariables() {}

@@ -92,24 +92,59 @@ class CHostEngine : public CDriverEngine {
                           SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) override;
   void CloseCursor(CStatementView& statement) override;
   SQLRETURN Fetch(CStatementView& statement) override;
-  void RestoreRowBuffer(CStatementView& statement) override;
-  void LoadCachedRow(CStatementView& statement, SQLLEN row) override;
-  SQLRETURN ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
-                          SQLUSMALLINT* rgfRowStatus) override;
-  SQLRETURN GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
-                       SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
   SQLRETURN GetData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                     SQLLEN cbValueMax, SQLLEN* pcbValue) override;
-  SQLRETURN GetRowsetData(CStatementView& statement, SQLULEN rowInRowset, SQLUSMALLINT icol, SQLSMALLINT fCType,
-                          SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
   // One column of the current query row converted to a C type (called by GetData).
   virtual SQLRETURN GetColumnData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                                   SQLLEN cbValueMax, SQLLEN* pcbValue);
   // The SQL type of a catalog record's type name: record form 4 holds the 8-character SQL
   // type name, the other forms the 5-character field type; length is the record's field length.
   static SQLSMALLINT TransferTypeToSqlType(int recordForm, std::string_view typeName, int length);
-  SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
   void ReloadDebugVariables() override;
+
+  // ---- The scrollable cursor (RowsetFetch.cpp) ------------------------------------------------
+
+  // SQLExtendedFetch and SQLSetPos over the statement's row cache (CStatementData::rowCache):
+  // rows come forward from the host; a rowset before the rows kept executes the statement
+  // again, except for catalog results, which keep every row read. Each rowset fills the bound
+  // column arrays row by row (column-wise or row-wise by SQL_BIND_TYPE).
+  SQLRETURN ExtendedFetch(CStatementView& statement, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
+                          SQLUSMALLINT* rgfRowStatus) override;
+  SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
+  // Makes row i of the current rowset the statement's current row (false when it is not
+  // cached); RestoreRowBuffer puts back the row the host's fetch made current.
+  bool LoadCachedRow(CStatementView& statement, SQLULEN rowInRowset) override;
+  void RestoreRowBuffer(CStatementView& statement) override;
+  // One column of rowset row i into its place in the bound arrays (nothing for a row the rowset
+  // does not hold), and one column of the cached row with that number.
+  SQLRETURN GetRowsetData(CStatementView& statement, SQLULEN rowInRowset, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                          SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
+  SQLRETURN GetRowData(CStatementView& statement, SQLLEN row, SQLUSMALLINT icol, SQLSMALLINT fCType,
+                       SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) override;
+  // Fills the rowset that starts at row `first` (0-based; before row 0 it is the first rowset
+  // when it overlaps it) and answers SQL_SUCCESS, SQL_SUCCESS_WITH_INFO (a row came with a
+  // warning) or SQL_NO_DATA_FOUND (no row there: the cursor then stands before the start or
+  // after the end). With refresh a query is executed again first.
+  SQLRETURN FillRowset(CStatementView& statement, std::int64_t first, SQLULEN* pcrow, bool refresh,
+                       SQLUSMALLINT* rgfRowStatus);
+  // Forgets the statement's rowsets: the cursor stands before the first row of a new result.
+  void ResetScrolling(CStatementView& statement);
+  // A fetch leaves the row the cursor is positioned on current, for SQLGetData; this puts back
+  // the row the host's fetch made current (or none, when something fetched since).
+  void ReleaseRowsetRow(CStatementView& statement);
+  // The statement's current row as the cache keeps it.
+  CRowBuffer CopyCurrentRow(CStatementView& statement);
+  // The current record of a transfer query or a catalog result, and a record made current in
+  // its place (a cached copy, or the one handed back); the rooms that keep records answer them,
+  // the engine's own default has none.
+  virtual CRecordRef CurrentRecord(const CStatementView& statement) const;
+  virtual void SetCurrentRecord(CStatementView& statement, CRecordRef record);
+  // The same for each room: a transfer query's data record (transfer/) and the field record of
+  // SQLColumns and SQLColumnPrivileges (catalog/).
+  CRecordRef TransferCurrentRecord(const CStatementView& statement) const;
+  void SetTransferCurrentRecord(CStatementView& statement, CRecordRef record);
+  CRecordRef CatalogCurrentRecord(const CStatementView& statement) const;
+  void SetCatalogCurrentRecord(CStatementView& statement, CRecordRef record);
 
   // ---- Dispatch and transactions (StatementDispatch.cpp) --------------------------------------
 

@@ -167,6 +167,8 @@ void CHostEngine::Prepare(CStatementView& statement) {
 }
 
 void CHostEngine::Execute(CStatementView& statement) {
+  // Every execution opens a new result: its cursor stands before the first row.
+  ResetScrolling(statement);
   CStatementData* data = DataOfTextToSend(statement);
   if (data == nullptr) return;
   RefreshSession(statement);

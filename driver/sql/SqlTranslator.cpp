@@ -45,5 +45,6 @@ void TranslateStatement(CTranslationContext& ctx) {
   CSqlParser parser(ctx, buffer, StatementText(ctx), true);
   parser.Parse();
   buffer.MarkComplete();
+  buffer.OptimizeSelect(ctx);
   buffer.ReplayProgram(ctx);
 }

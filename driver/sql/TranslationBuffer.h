@@ -8,6 +8,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,10 @@ class CProgramBytes {
  public:
   const char* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
+  // Program editing (ProgramEditing.cpp): removes `count` bytes at `at`, and inserts bytes at
+  // `at` (at most the size), moving the bytes after them.
+  void Erase(std::size_t at, std::size_t count);
+  void Insert(std::size_t at, std::span<const std::uint8_t> bytes);
   // Room for `count` more bytes at the end: the caller writes all of them.
   char* Extend(std::size_t count) {
     if (count > capacity_ - size_) {
@@ -173,6 +178,46 @@ class CTranslationBuffer {
   TranslationLevels& Levels() { return levels_; }
   const TranslationLevels& Levels() const { return levels_; }
 
+  // ---- Program editing (ProgramEditing.cpp) and the select rewrite (SelectRewrite.cpp) ----
+
+  // Between parsing and the first replay: on the transfer path, where the data source allows it,
+  // the first clause loses the bracket pairs around all of it and, when its terms are all joined
+  // by AND, its join predicates move to its front with the other terms after them in brackets.
+  void OptimizeSelect(CTranslationContext& ctx);
+
+  // Stepping over the program's items from the editing position; an item that is damaged or cut
+  // off reads as the end of the program.
+  std::size_t EditPosition() const { return editPosition_; }
+  void SeekItem(std::size_t position) { editPosition_ = std::min(position, program_.size()); }
+  // The action of the item at the position (kNone at the end), and of the item n items ahead.
+  GeneratorAction PeekAction() const { return PeekActionAhead(0); }
+  GeneratorAction PeekActionAhead(std::size_t n) const;
+  // The text operand of the item n items ahead; false when it has none.
+  bool PeekItemTextAhead(std::size_t n, std::string_view& text) const;
+  // Steps over the item at the position; true when a whole item follows.
+  bool SkipItem();
+  // The bytes of the item at `position`; 0 when no whole item starts there.
+  std::size_t ItemSizeAt(std::size_t position) const;
+  // Removes `count` bytes at `position` and inserts bytes there; the editing position is left at
+  // `position`. Insertion is refused (false) beyond the program's size limit.
+  void DeleteBytes(std::size_t position, std::size_t count);
+  bool InsertBytes(std::size_t position, std::span<const std::uint8_t> bytes);
+  // Whether the items from the position are a join predicate: qualifier, column, '=', qualifier,
+  // column, the two qualifiers different.
+  bool IsJoinPredicate() const;
+  // From the item at `from`: the position of the next GenAnd, GenOr or GenClauseEnd outside
+  // brackets opened after `from`, its action, and whether the items before it are a join
+  // predicate (in bracket pairs around all of it, if any); npos when the clause does not end
+  // there (the program ends, a bracket closes that did not open, a subquery's clause starts).
+  static constexpr std::size_t kNoConnective = static_cast<std::size_t>(-1);
+  std::size_t FindNextConnective(std::size_t from, GeneratorAction& action, bool& joinSeen);
+  // Removes bracket pairs that enclose everything from the item after `start` up to the next
+  // item of endAction, outermost first.
+  void StripBracketPairs(std::size_t start, GeneratorAction endAction);
+  // The join predicates of the clause that starts at clauseStart to its front (see
+  // OptimizeSelect); nothing unless its terms are all joined by AND.
+  void ReorderJoinPredicates(std::size_t clauseStart);
+
   // Value stack.
   void PushValue();
   void CloseTopValue();
@@ -238,6 +283,7 @@ class CTranslationBuffer {
   void DoColumnNumber(ReplayState&, const program::Item&);
 
   CProgramBytes program_;
+  std::size_t editPosition_ = 0;
   bool complete_ = false;
   bool downloadCall_ = false;
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/TraceLibrary.h"
@@ -63,6 +65,10 @@ class CTranslationContext {
   virtual std::string_view GetUserId() const = 0;
   virtual std::string_view GetDatabaseText() const = 0;
   virtual std::string_view GetOpenedDatabaseText() const = 0;
+
+  // The data source's OptSelectFlag key as its text ("" when it is absent); nothing when the
+  // statement has no data source to ask.
+  virtual std::optional<std::string> GetOptSelectFlag() const { return std::nullopt; }
 
   // The host section number of the connection's other query statement whose cursor name is
   // `upperCaseCursorName`; 0 when there is none or it has no section.

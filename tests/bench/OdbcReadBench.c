@@ -5,6 +5,8 @@
  *   odbc_read_bench CONNECTION-STRING QUERY MODE RUNS
  *     MODE bind     every column bound with SQLBindCol, rows read with SQLFetch
  *     MODE getdata  rows read with SQLFetch, every column with SQLGetData
+ *     MODE rowsetN  every column bound to an array of N rows (SQL_ATTR_ROW_ARRAY_SIZE, bound as
+ *                   rows), N rows read by each SQLFetch
  *
  * The query's eight columns are INTEGER, SMALLINT, DECIMAL, NUMERIC, CHAR, VARCHAR, DATE and
  * TIMESTAMP, read as the C types an application would use for them. Output, one line:
@@ -71,7 +73,43 @@ static double Now(void) {
   return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
 
-static long RunOnce(SQLHDBC dbc, const char* query, int bind, unsigned long long* checksum) {
+/* Every column bound to its place in the row (the first of an array of rows). */
+static void BindRow(SQLHSTMT stmt, Row* row) {
+  for (int c = 0; c < kColumns; ++c) {
+    SQLLEN size = 0;
+    SQLPOINTER target = Target(row, c, &size);
+    Check(SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), kCTypes[c], target, size, &row->lengths[c]), "SQLBindCol",
+          SQL_HANDLE_STMT, stmt);
+  }
+}
+
+/* rowsetN: N rows of bound structures per SQLFetch. */
+static long RunRowsets(SQLHSTMT stmt, int rowset, unsigned long long* checksum) {
+  Row* rows = calloc((size_t)rowset, sizeof *rows);
+  SQLULEN fetched = 0;
+  if (!rows) Die("calloc", 0, NULL);
+  Check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof *rows, 0), "SQLSetStmtAttr(BIND_TYPE)",
+        SQL_HANDLE_STMT, stmt);
+  Check(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)rowset, 0), "SQLSetStmtAttr(ARRAY_SIZE)",
+        SQL_HANDLE_STMT, stmt);
+  Check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), "SQLSetStmtAttr(ROWS_FETCHED)", SQL_HANDLE_STMT,
+        stmt);
+  BindRow(stmt, rows);
+  long count = 0;
+  unsigned long long sum = 0;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, "SQLFetch", SQL_HANDLE_STMT, stmt);
+    for (SQLULEN i = 0; i < fetched && i < (SQLULEN)rowset; ++i) sum += Fold(&rows[i]);
+    count += (long)fetched;
+  }
+  free(rows);
+  *checksum = sum;
+  return count;
+}
+
+static long RunOnce(SQLHDBC dbc, const char* query, int bind, int rowset, unsigned long long* checksum) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), "SQLAllocHandle(STMT)", SQL_HANDLE_DBC, dbc);
   Check(SQLExecDirect(stmt, (SQLCHAR*)query, SQL_NTS), "SQLExecDirect", SQL_HANDLE_STMT, stmt);
@@ -81,16 +119,14 @@ static long RunOnce(SQLHDBC dbc, const char* query, int bind, unsigned long long
     fprintf(stderr, "odbc_read_bench: the query has %d columns, not %d\n", columns, kColumns);
     exit(1);
   }
+  if (rowset > 0) {
+    long rows = RunRowsets(stmt, rowset, checksum);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return rows;
+  }
   Row row;
   memset(&row, 0, sizeof row);
-  if (bind) {
-    for (int c = 0; c < kColumns; ++c) {
-      SQLLEN size = 0;
-      SQLPOINTER target = Target(&row, c, &size);
-      Check(SQLBindCol(stmt, (SQLUSMALLINT)(c + 1), kCTypes[c], target, size, &row.lengths[c]), "SQLBindCol",
-            SQL_HANDLE_STMT, stmt);
-    }
-  }
+  if (bind) BindRow(stmt, &row);
   long rows = 0;
   unsigned long long sum = 0;
   for (;;) {
@@ -114,8 +150,9 @@ static long RunOnce(SQLHDBC dbc, const char* query, int bind, unsigned long long
 }
 
 int main(int argc, char** argv) {
-  if (argc != 5 || (strcmp(argv[3], "bind") != 0 && strcmp(argv[3], "getdata") != 0)) {
-    fprintf(stderr, "usage: %s CONNECTION-STRING QUERY bind|getdata RUNS\n", argv[0]);
+  int rowset = argc == 5 && strncmp(argv[3], "rowset", 6) == 0 ? atoi(argv[3] + 6) : 0;
+  if (argc != 5 || (strcmp(argv[3], "bind") != 0 && strcmp(argv[3], "getdata") != 0 && rowset < 1)) {
+    fprintf(stderr, "usage: %s CONNECTION-STRING QUERY bind|getdata|rowsetN RUNS\n", argv[0]);
     return 2;
   }
   const char* query = argv[2];
@@ -136,7 +173,7 @@ int main(int argc, char** argv) {
   unsigned long long checksum = 0;
   for (int r = 0; r < runs; ++r) {
     double start = Now();
-    rows = RunOnce(dbc, query, bind, &checksum);
+    rows = RunOnce(dbc, query, bind, rowset, &checksum);
     double seconds = Now() - start;
     if (r == 0 || seconds < best) best = seconds;
   }

@@ -224,6 +224,101 @@ static void ReadInPieces(SQLHSTMT stmt, const char* spec) {
   free(buffer);
 }
 
+/* A row array of the result's first two columns (SQL_C_LONG and SQL_C_CHAR), bound column-wise
+   or as an array of rows, with the rows-fetched count and the row statuses where the driver
+   manager sets them. */
+enum { kMaxRowset = 64, kRowsetText = 48 };
+static struct {
+  SQLINTEGER ids[kMaxRowset];
+  SQLLEN idLengths[kMaxRowset];
+  char texts[kMaxRowset][kRowsetText];
+  SQLLEN textLengths[kMaxRowset];
+  struct {
+    SQLINTEGER id;
+    SQLLEN idLength;
+    char text[kRowsetText];
+    SQLLEN textLength;
+  } rows[kMaxRowset];
+  SQLULEN fetched;
+  SQLUSMALLINT status[kMaxRowset];
+  int size, rowWise;
+} rowset;
+
+/* The row array binds idColumn as an integer and textColumn as text. */
+static void BindRowset(SQLHSTMT stmt, int size, int rowWise, SQLUSMALLINT idColumn, SQLUSMALLINT textColumn) {
+  rowset.size = size < 1 ? 1 : size > kMaxRowset ? kMaxRowset : size;
+  rowset.rowWise = rowWise;
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLULEN)rowset.size, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &rowset.fetched, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, rowset.status, 0);
+  if (rowWise) {
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof rowset.rows[0], 0);
+    SQLBindCol(stmt, idColumn, SQL_C_LONG, &rowset.rows[0].id, 0, &rowset.rows[0].idLength);
+    SQLBindCol(stmt, textColumn, SQL_C_CHAR, rowset.rows[0].text, kRowsetText, &rowset.rows[0].textLength);
+  } else {
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)SQL_BIND_BY_COLUMN, 0);
+    SQLBindCol(stmt, idColumn, SQL_C_LONG, rowset.ids, 0, rowset.idLengths);
+    SQLBindCol(stmt, textColumn, SQL_C_CHAR, rowset.texts, kRowsetText, rowset.textLengths);
+  }
+}
+
+/* "<label>|rc|rows|status...|id:text..." with the rows the answer says it holds. */
+static void PrintRowset(SQLHSTMT stmt, const char* label, SQLRETURN rc) {
+  printf("%s|%d|%lu|", label, rc, (unsigned long)rowset.fetched);
+  for (int i = 0; i < rowset.size; ++i) printf("%d", rowset.status[i]);
+  for (SQLULEN i = 0; SQL_SUCCEEDED(rc) && i < rowset.fetched && i < (SQLULEN)rowset.size; ++i) {
+    const int id = rowset.rowWise ? (int)rowset.rows[i].id : (int)rowset.ids[i];
+    printf("|%d:%s", id, rowset.rowWise ? rowset.rows[i].text : rowset.texts[i]);
+  }
+  printf("\n");
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) PrintDiagnostics(label, SQL_HANDLE_STMT, stmt);
+}
+
+/* scroll:N:c|r:OPS: SQLFetchScroll over a row array of N rows for each of OPS, separated by
+   commas: next, prior, first, last, absK, relK. */
+static void Scroll(SQLHSTMT stmt, const char* spec) {
+  int size = atoi(spec);
+  const char* how = strchr(spec, ':');
+  const char* ops = how ? strchr(how + 1, ':') : NULL;
+  if (!how || !ops) return;
+  BindRowset(stmt, size, how[1] == 'r', 1, 2);
+  char list[1024];
+  snprintf(list, sizeof list, "%s", ops + 1);
+  for (char* op = strtok(list, ","); op; op = strtok(NULL, ",")) {
+    SQLSMALLINT orientation = SQL_FETCH_NEXT;
+    SQLLEN offset = 0;
+    if (strcmp(op, "prior") == 0) orientation = SQL_FETCH_PRIOR;
+    if (strcmp(op, "first") == 0) orientation = SQL_FETCH_FIRST;
+    if (strcmp(op, "last") == 0) orientation = SQL_FETCH_LAST;
+    if (strncmp(op, "abs", 3) == 0) orientation = SQL_FETCH_ABSOLUTE;
+    if (strncmp(op, "rel", 3) == 0) orientation = SQL_FETCH_RELATIVE;
+    if (orientation == SQL_FETCH_ABSOLUTE || orientation == SQL_FETCH_RELATIVE) offset = atol(op + 3);
+    memset(rowset.status, 0xEE, sizeof rowset.status);
+    rowset.fetched = 999;
+    char label[64];
+    snprintf(label, sizeof label, "scroll|%s", op);
+    PrintRowset(stmt, label, SQLFetchScroll(stmt, orientation, offset));
+  }
+  SQLFreeStmt(stmt, SQL_UNBIND);
+}
+
+/* rowset:N[:A:B]: SQLFetch over a row array of N rows (column-wise, columns A and B, by default
+   1 and 2) until it answers the end. */
+static void FetchRowsets(SQLHSTMT stmt, const char* spec) {
+  int idColumn = 1, textColumn = 2;
+  const char* columns = strchr(spec, ':');
+  if (columns && sscanf(columns, ":%d:%d", &idColumn, &textColumn) != 2) idColumn = 1, textColumn = 2;
+  BindRowset(stmt, atoi(spec), 0, (SQLUSMALLINT)idColumn, (SQLUSMALLINT)textColumn);
+  SQLRETURN rc;
+  do {
+    memset(rowset.status, 0xEE, sizeof rowset.status);
+    rowset.fetched = 999;
+    rc = SQLFetch(stmt);
+    PrintRowset(stmt, "rowset", rc);
+  } while (SQL_SUCCEEDED(rc));
+  SQLFreeStmt(stmt, SQL_UNBIND);
+}
+
 /* odbc3_client --execute DSN UID PWD COMMAND...: after SQLConnect, one statement handle runs each
    command, printing every call's result and diagnostics:
      direct:TEXT    SQLExecDirect
@@ -237,6 +332,8 @@ static void ReadInPieces(SQLHSTMT stmt, const char* spec) {
      columns        the description of the result's columns (see PrintColumns)
      fetch, bind, count  the rows of the result (see FetchAll)
      pieces:N:SIZE  one row's column N in pieces (see ReadInPieces)
+     static         SQLSetStmtAttr(SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC)
+     scroll:N:c|r:OPS, rowset:N[:A:B]  fetches of a row array (see Scroll and FetchRowsets)
      close          SQLFreeStmt(SQL_CLOSE)
      commit, rollback  SQLEndTran on the connection */
 static void Execute(SQLHDBC dbc, int argc, char** argv) {
@@ -294,6 +391,14 @@ static void Execute(SQLHDBC dbc, int argc, char** argv) {
       FetchAll(stmt, command);
     } else if (strncmp(command, "pieces:", 7) == 0) {
       ReadInPieces(stmt, command + 7);
+    } else if (strcmp(command, "static") == 0) {
+      rc = SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_STATIC, 0);
+      printf("SQLSetStmtAttr(CURSOR_TYPE)=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLSetStmtAttr", SQL_HANDLE_STMT, stmt);
+    } else if (strncmp(command, "scroll:", 7) == 0) {
+      Scroll(stmt, command + 7);
+    } else if (strncmp(command, "rowset:", 7) == 0) {
+      FetchRowsets(stmt, command + 7);
     } else if (strcmp(command, "close") == 0) {
       printf("SQLCloseCursor=%d\n", SQLFreeStmt(stmt, SQL_CLOSE));
     } else if (strncmp(command, "describe:", 9) == 0) {

@@ -2,14 +2,19 @@
 // the test process: the file of every column type as isql prints it, as Debian's python3 with
 // pyodbc and Perl's DBD::ODBC (bound columns) read it, and as the ODBC 3 client describes it;
 // parameters, the host's error text, SQL_MAX_ROWS, a result of many query blocks, a statement
-// run again after its end, and a long value read whole.
+// run again after its end, a long value read whole, and row arrays: an ODBC 3 client's
+// SQLFetchScroll on a static cursor and its SQLFetch with a row array, which the driver manager
+// serves through the driver's SQLExtendedFetch (the driver has no SQLFetchScroll), checked
+// against the reference model of the scrolling rules.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "driver/engine/tests/ScrollModel.h"
 #include "testhost/store/BenchLibrary.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DriverHostFixture.h"
@@ -30,6 +35,21 @@ const std::vector<std::string> kAllTypesText = {
     "e|0|0|0|0|0|0|1970-01-01|12:00:00|1970-01-01 00:00:00.000001",
     "6|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"};
 constexpr const char* kAllTypes = "SELECT * FROM QIWS.ALLTYPES WHERE ID > 0 ORDER BY ID";
+
+// The NAME of row id of BENCH/ROWS8.
+std::string BenchName(std::int64_t id) { return std::get<std::string>(testhost::BenchRow(id)[5]); }
+
+// The client's line for one answer of the model: "rc|rows|statuses|id:text...".
+std::string ExpectedLine(const enginetest::CScrollModel::Answer& a, int rowset) {
+  std::string line =
+      std::to_string(a.rc == SQL_NO_DATA_FOUND ? SQL_NO_DATA : a.rc) + "|" + std::to_string(a.rows) + "|";
+  for (int i = 0; i < rowset; ++i) line += i < a.rows ? "0" : "3";
+  for (std::int64_t i = 0; i < a.rows; ++i) {
+    const std::int64_t id = a.first + i + 1;
+    line += "|" + std::to_string(id) + ":" + BenchName(id);
+  }
+  return line;
+}
 
 class ResultsHostTest : public testsupport::CDriverHostFixture {
  protected:
@@ -68,6 +88,16 @@ class ResultsHostTest : public testsupport::CDriverHostFixture {
     Host().Database().CreateFile(file);
     Host().Database().InsertRow("QIWS", "LONGTEXT", {std::int64_t{1}, text});
     return text;
+  }
+  static std::string BenchQuery(int rows) {
+    return "direct:SELECT ID, NAME FROM BENCH.ROWS8 WHERE ID <= " + std::to_string(rows) + " ORDER BY ID";
+  }
+  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+    return lines;
   }
 };
 
@@ -242,6 +272,81 @@ TEST_F(ResultsHostTest, ALongValueIsReadWholeInPieces) {
                      "print length($v), ' ', ($v eq $ARGV[3] ? 'same' : 'differs'), \"\\n\";\n",
                      {kDataSource, User().name, User().password, text});
   EXPECT_EQ(perl.out, "5000 same\n") << perl.err;
+}
+
+TEST_F(ResultsHostTest, FetchScrollOfAnOdbc3ClientFollowsTheModel) {
+  BenchRows(40);
+  struct Op {
+    std::string name;
+    SQLUSMALLINT type;
+    SQLLEN irow;
+  };
+  const std::vector<Op> ops = {
+      {"next", SQL_FETCH_NEXT, 0},       {"next", SQL_FETCH_NEXT, 0},     {"prior", SQL_FETCH_PRIOR, 0},
+      {"last", SQL_FETCH_LAST, 0},       {"next", SQL_FETCH_NEXT, 0},     {"prior", SQL_FETCH_PRIOR, 0},
+      {"rel-7", SQL_FETCH_RELATIVE, -7}, {"abs3", SQL_FETCH_ABSOLUTE, 3}, {"rel2", SQL_FETCH_RELATIVE, 2},
+      {"first", SQL_FETCH_FIRST, 0},     {"prior", SQL_FETCH_PRIOR, 0},   {"rel4", SQL_FETCH_RELATIVE, 4},
+      {"abs0", SQL_FETCH_ABSOLUTE, 0},   {"next", SQL_FETCH_NEXT, 0},     {"abs30", SQL_FETCH_ABSOLUTE, 30},
+      {"rel-1", SQL_FETCH_RELATIVE, -1}, {"rel0", SQL_FETCH_RELATIVE, 0}};
+  std::string list;
+  for (const Op& op : ops) list += (list.empty() ? "" : ",") + op.name;
+  for (int rows : {0, 4, 13}) {
+    // The file holds exactly the rows: over DRDA (the query with its WHERE clause) and over the
+    // transfer path (without it), whose rows come as stored, in ID order.
+    BenchRows(static_cast<std::size_t>(rows));
+    for (const std::string& query : {BenchQuery(rows), std::string("direct:SELECT ID, NAME FROM BENCH.ROWS8")})
+    for (const char* how : {"c", "r"}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows, " + how + ", " + query);
+      const int rowset = 4;
+      const std::string out =
+          Client({"static", query, "scroll:" + std::to_string(rowset) + ":" + how + ":" + list});
+      enginetest::CScrollModel model(rows, rowset);
+      std::vector<std::string> expected;
+      for (const Op& op : ops) expected.push_back(op.name + "|" + ExpectedLine(model.Step(op.type, op.irow), rowset));
+      EXPECT_EQ(Lines(out, "scroll|"), expected) << out;
+    }
+  }
+}
+
+// The rows of a row array in order, "id:text" each, from the client's "rowset|" lines.
+std::vector<std::string> RowsOfRowsets(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    for (int field = 0; field < 3 && at != std::string::npos; ++field) at = line.find('|', at + 1);
+    while (at != std::string::npos) {
+      const std::size_t next = line.find('|', at + 1);
+      rows.push_back(line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+      at = next;
+    }
+  }
+  return rows;
+}
+
+// Each row of a row array is read from the record that row came in, not the last one fetched:
+// a transfer query's data records, and the field records of SQLColumns.
+TEST_F(ResultsHostTest, ARowArrayOfRecordsHoldsEachRowsOwnValues) {
+  BenchRows(11);
+  struct Case {
+    std::string call;
+    std::string columns;  // the integer and the text column bound
+  };
+  for (const Case& c : {Case{"direct:SELECT ID, NAME FROM BENCH.ROWS8", ""}, Case{"sqlcolumns:QCUSTCDT", ":5:4"}}) {
+    SCOPED_TRACE(c.call);
+    const std::vector<std::string> one = RowsOfRowsets(Lines(Client({c.call, "rowset:1" + c.columns}), "rowset|"));
+    const std::vector<std::string> four = RowsOfRowsets(Lines(Client({c.call, "rowset:4" + c.columns}), "rowset|"));
+    ASSERT_GE(one.size(), 5u);
+    EXPECT_EQ(four, one);
+  }
+}
+
+TEST_F(ResultsHostTest, FetchWithARowArrayReadsTheResultRowsetByRowset) {
+  BenchRows(40);
+  const std::string out = Client({BenchQuery(11), "rowset:5"});
+  enginetest::CScrollModel model(11, 5);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4; ++i) expected.push_back(ExpectedLine(model.Step(SQL_FETCH_NEXT, 0), 5));
+  EXPECT_EQ(Lines(out, "rowset|"), expected) << out;
 }
 
 }  // namespace

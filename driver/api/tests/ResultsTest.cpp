@@ -231,7 +231,11 @@ TEST_F(ResultsTest, ExtendedFetchAndSetPosCheckTheirArgumentsBeforeTheEngine) {
   EXPECT_EQ(Diagnostic(), kInvalidArgument);
   EXPECT_EQ(SQLSetPos(hstmt_, 1, SQL_ADD + 1, SQL_LOCK_NO_CHANGE), SQL_ERROR);
   EXPECT_EQ(Diagnostic(), kInvalidArgument);
+  // Past the checks the engine answers: no rowset has been fetched to position in, and the
+  // driver changes no rows.
   EXPECT_EQ(SQLSetPos(hstmt_, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+  EXPECT_EQ(Diagnostic(), "S1109|0|[Dorvane][DV/DVODBC] Invalid cursor position");
+  EXPECT_EQ(SQLSetPos(hstmt_, 1, SQL_UPDATE, SQL_LOCK_NO_CHANGE), SQL_ERROR);
   EXPECT_EQ(Diagnostic(), kNotCapable);
   Stmt(hstmt_).SetState(CStatement::kPrepared);
   EXPECT_EQ(SQLSetPos(hstmt_, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);

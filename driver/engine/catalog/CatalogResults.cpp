@@ -169,6 +169,7 @@ SQLRETURN CHostEngine::FetchCatalogRow(CStatementView& statement) {
   // The next field record of the open request that the column pattern lets through.
   auto nextField = [&]() -> bool {
     rows.currentColumn.reset();
+    rows.currentRecord = {};
     if (data->transferRequest == -1) return false;
     for (;;) {
       char* bytes = nullptr;
@@ -185,11 +186,20 @@ SQLRETURN CHostEngine::FetchCatalogRow(CStatementView& statement) {
       const hostvalues::TextTranslator toAnsi = [this, handle](char* d, const char* s, std::size_t n) {
         libraries_.KtfEbcdicToAnsi(handle, d, s, static_cast<std::uint16_t>(n));
       };
+      if (!rows.recordToAnsi) {
+        platform::ByteTable table;
+        char host[256], ansi[256];
+        for (int b = 0; b < 256; ++b) host[b] = static_cast<char>(b);
+        toAnsi(ansi, host, sizeof host);
+        for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(ansi[b]);
+        rows.recordToAnsi = table;
+      }
       const catalog::RecordBytes record(reinterpret_cast<const std::uint8_t*>(bytes), lengths[xferlib::kRecordLength]);
       auto row =
           rows.sqlForm ? catalog::ReadSqlFormRecord(record, toAnsi) : catalog::ReadFieldFormRecord(record, toAnsi);
       if (!row || !catalog::MatchesPattern(row->name, rows.columnPattern)) continue;
       rows.currentColumn = std::move(row);
+      rows.currentRecord = {reinterpret_cast<std::uint8_t*>(bytes), lengths[xferlib::kRecordLength]};
       return true;
     }
   };
@@ -242,6 +252,27 @@ SQLRETURN CHostEngine::FetchCatalogRow(CStatementView& statement) {
     }
     default: return noData();
   }
+}
+
+CRecordRef CHostEngine::CatalogCurrentRecord(const CStatementView& statement) const {
+  const CStatementData* data = statement.Data();
+  if (data == nullptr || !data->catalogRows || !data->catalogRows->currentColumn) return {};
+  return data->catalogRows->currentRecord;
+}
+
+// A field record made current again (a cached copy, or the fetched one handed back) is read as
+// it was when it arrived, with the translation of its request.
+void CHostEngine::SetCatalogCurrentRecord(CStatementView& statement, CRecordRef record) {
+  CStatementData* data = statement.Data();
+  if (data == nullptr) return;
+  CCatalogRows& rows = CatalogRowsOf(*data);
+  rows.currentColumn.reset();
+  rows.currentRecord = {};
+  if (record.bytes == nullptr || !rows.recordToAnsi) return;
+  const hostvalues::TextTranslator toAnsi = hostvalues::TableTranslator(*rows.recordToAnsi);
+  const catalog::RecordBytes bytes(record.bytes, record.length);
+  rows.currentColumn = rows.sqlForm ? catalog::ReadSqlFormRecord(bytes, toAnsi) : catalog::ReadFieldFormRecord(bytes, toAnsi);
+  if (rows.currentColumn) rows.currentRecord = record;
 }
 
 SQLRETURN CHostEngine::GetCatalogData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType,

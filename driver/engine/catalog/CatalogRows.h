@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/engine/EngineData.h"
+#include "driver/engine/RowCache.h"
 #include "driver/engine/catalog/CatalogNames.h"
 #include "driver/engine/catalog/CatalogRecords.h"
 
@@ -41,6 +42,10 @@ struct CCatalogRows {
   // SQLColumns and SQLColumnPrivileges: the field record made current by the last fetch, the
   // form its records come in (true: the SQL form of host level 4), and the column-name pattern.
   std::optional<catalog::CColumnRow> currentColumn;
+  // The bytes it was read from (the library's record, or a cached copy in its place), and the
+  // request's translation to ANSI, read once, so that a cached record reads as it did.
+  CRecordRef currentRecord;
+  std::optional<platform::ByteTable> recordToAnsi;
   bool sqlForm = false;
   std::string columnPattern;
   // The names the arguments resolved to: SQLColumns' table, and the key list's file in the

@@ -138,6 +138,15 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   void SetFetchedRows(std::int32_t rows) override { fetchedRows = rows; }
   std::int32_t CurrentRow() const override { return currentRow; }
   void SetCurrentRow(std::int32_t row) override { currentRow = row; }
+  SQLULEN CursorType() const override { return cursorType; }
+  std::int32_t RowsetFirstRow() const override { return rowsetFirstRow; }
+  std::int32_t RowsetLastRow() const override { return positionedRow; }
+  void SetRowset(std::int32_t first, std::int32_t positioned) override {
+    rowsetFirstRow = first;
+    positionedRow = positioned;
+  }
+  std::int16_t ScrollPosition() const override { return scrollPosition; }
+  void SetScrollPosition(std::int16_t marker) override { scrollPosition = marker; }
 
   std::string text;
   bool hasProgram = false;  // the statement holds a translation program
@@ -159,6 +168,10 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   SQLLEN rowCount = -1;
   std::int32_t fetchedRows = 0;
   std::int32_t currentRow = 0;
+  SQLULEN cursorType = SQL_CURSOR_STATIC;
+  std::int32_t rowsetFirstRow = -1;
+  std::int32_t positionedRow = -1;
+  std::int16_t scrollPosition = -1;
 
  private:
   CFakeConnection& connection_;

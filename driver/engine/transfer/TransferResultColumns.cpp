@@ -1,5 +1,6 @@
 // The result of a query on the transfer path: what SQLDescribeCol and SQLColAttributes answer
 // for its columns, its record fetch and the columns of its current record.
+#include <algorithm>
 #include <span>
 
 #include "common/TransferLibrary.h"
@@ -40,6 +41,7 @@ void CHostEngine::FetchTransferRecord(CStatementView& statement) {
   if (data->transferEmptyResult || data->transferRequest == -1) end();
   data->transferRecord = nullptr;
   data->transferReturnedLength = 0;
+  data->transferFetchedRecord = nullptr;
   data->ResetReadPositions();
   std::uint16_t result = 0;
   for (int attempt = 0; attempt < kFetchTries; ++attempt) {
@@ -54,9 +56,37 @@ void CHostEngine::FetchTransferRecord(CStatementView& statement) {
       data->transferColumns[k].flags &= static_cast<std::uint8_t>(~hostvalues::CTransferColumn::kConverted);
     data->transferRecord = reinterpret_cast<std::uint8_t*>(record);
     data->transferReturnedLength = lengths[xferlib::kRecordLength];
+    data->transferFetchedRecord = data->transferRecord;
     return;
   }
   ThrowTransferError(3, result, statement);
+}
+
+CRecordRef CHostEngine::TransferCurrentRecord(const CStatementView& statement) const {
+  const CStatementData* data = statement.Data();
+  if (data == nullptr || data->transferRecord == nullptr) return {};
+  return {data->transferRecord, data->transferReturnedLength};
+}
+
+// The fields of a record are prepared in place, once: a cached copy starts unprepared, and the
+// fetched record gets back the state it had when another took its place.
+void CHostEngine::SetTransferCurrentRecord(CStatementView& statement, CRecordRef record) {
+  CStatementData* data = statement.Data();
+  if (data == nullptr) return;
+  const std::size_t count = std::min(data->transferColumnCount, data->transferColumns.size());
+  constexpr auto kConverted = hostvalues::CTransferColumn::kConverted;
+  if (data->transferRecord != nullptr && data->transferRecord == data->transferFetchedRecord) {
+    data->transferFetchedFlags.resize(count);
+    for (std::size_t k = 0; k < count; ++k) data->transferFetchedFlags[k] = data->transferColumns[k].flags & kConverted;
+  }
+  const bool fetched = record.bytes != nullptr && record.bytes == data->transferFetchedRecord;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint8_t& flags = data->transferColumns[k].flags;
+    flags &= static_cast<std::uint8_t>(~kConverted);
+    if (fetched && k < data->transferFetchedFlags.size()) flags |= data->transferFetchedFlags[k];
+  }
+  data->transferRecord = record.bytes;
+  data->transferReturnedLength = record.bytes ? record.length : 0;
 }
 
 SQLRETURN CHostEngine::GetDataTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType,

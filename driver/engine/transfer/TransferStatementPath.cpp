@@ -99,6 +99,7 @@ void CHostEngine::DescribeTransferQuery(CStatementView& statement, int openFlag)
   if (data->transferRequest != -1) CloseTransferRequest(statement);
   data->transferRecord = nullptr;
   data->transferReturnedLength = 0;
+  data->transferFetchedRecord = nullptr;
 
   BuildSessionOptions(connection);
   std::string options;
@@ -204,6 +205,10 @@ void CHostEngine::CloseCursor(CStatementView& statement) {
   RefreshSession(statement);
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
+  // The scrollable cursor's rows go with the cursor, whatever its path.
+  ReleaseRowsetRow(statement);
+  data->rowCache.Forget();
+  data->rowCache.inUse = false;
   const std::int16_t kind = statement.Kind();
   // A catalog result's open request (the field list of SQLColumns or SQLColumnPrivileges).
   if (kind >= kKindTablesQualifiers && kind <= kKindGetTypeInfo) {
@@ -227,6 +232,7 @@ void CHostEngine::CloseTransferRequest(CStatementView& statement) {
   data->transferRequest = -1;
   data->transferRecord = nullptr;
   data->transferReturnedLength = 0;
+  data->transferFetchedRecord = nullptr;
 }
 
 void CHostEngine::ThrowTransferError(int step, std::uint16_t result, CStatementView& statement) {
