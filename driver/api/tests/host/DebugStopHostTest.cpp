@@ -15,8 +15,10 @@
 #include "driver/api/tests/InProcessDriver.h"
 #include "driver/engine/DebugDialog.h"
 #include "driver/engine/HostEngine.h"
+#include "platform/Directories.h"
 #include "platform/SharedMapping.h"
 #include "tests/support/DriverHostFixture.h"
+#include "tests/support/FakeTransfer.h"
 #include "ui/Script.h"
 
 namespace {
@@ -151,6 +153,49 @@ TEST_F(DebugStopHostTest, OnlyTheChosenKindsStop) {
   ASSERT_EQ(SQLExecDirect(hstmt_, Sql(kQuery), SQL_NTS), SQL_SUCCESS) << StmtDiagnostic();
   EXPECT_TRUE(active.Record().dialogs.empty());
   EXPECT_EQ(Prepared().size(), 1u);
+}
+
+// A catalog request stops under its function's title; its edit is what the transfer library is
+// asked, and an edit that no longer reads is refused before anything is asked.
+TEST_F(DebugStopHostTest, ACatalogRequestStopsUnderItsTitleAndSendsItsEdit) {
+  static int anchor;
+  CFakeTransfer xfer(platform::ModuleDirectory(&anchor) / "libvqxfer32.so");
+  SetSwitches(kDataSource, exchange::kDebugGeneral);  // EXTRACT is no verb of its own
+  // The texts of the library's code-1 requests ("code|kind|alias|server|user|password|text|...").
+  auto requests = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& call : xfer.Calls()) {
+      if (call.rfind("1|", 0) != 0) continue;
+      std::size_t at = 0;
+      for (int field = 0; field < 6; ++field) at = call.find('|', at) + 1;
+      texts.push_back(call.substr(at, call.find('|', at) - at));
+    }
+    xfer.Reset();
+    return texts;
+  };
+  auto databases = [&] { return SQLTables(hstmt_, Sql("%"), SQL_NTS, Sql(""), SQL_NTS, Sql(""), SQL_NTS, nullptr, 0); };
+  {
+    ui::UserScript script;
+    script.ExpectDialog(dd::kDialogId).Type(dd::kTextEdit, "EXTRACT\r\nTABLES(AUT)").Click(IDOK);
+    ui::ActiveScript active(std::move(script));
+    EXPECT_EQ(databases(), SQL_SUCCESS) << StmtDiagnostic();
+    ui::ScriptRecord record = active.Record();
+    ASSERT_EQ(record.dialogs.size(), 1u);
+    const ui::DialogView& shown = record.dialogs[0].atInit;
+    EXPECT_NE(shown.Control(dd::kHeaderText).text.find("SQLTables (DATABASE List)"), std::string::npos)
+        << shown.Control(dd::kHeaderText).text;
+    EXPECT_EQ(shown.Control(dd::kTextEdit).text, "EXTRACT TABLES");
+    EXPECT_EQ(requests(), std::vector<std::string>{"EXTRACT  TABLES(AUT)"});
+  }
+  SQLFreeStmt(hstmt_, SQL_CLOSE);
+  {
+    ui::UserScript script;
+    script.ExpectDialog(dd::kDialogId).Type(dd::kTextEdit, "DELETE FROM QIWS.QCUSTCDT").Click(IDOK);
+    ui::ActiveScript active(std::move(script));
+    EXPECT_EQ(databases(), SQL_ERROR);
+    EXPECT_EQ(StmtDiagnostic(), "S1000|0|[Dorvane][DV/DVODBC]  Error: Read-Only Driver");
+    EXPECT_TRUE(requests().empty());
+  }
 }
 
 }  // namespace
