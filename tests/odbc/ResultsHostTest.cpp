@@ -92,13 +92,6 @@ class ResultsHostTest : public testsupport::CDriverHostFixture {
   static std::string BenchQuery(int rows) {
     return "direct:SELECT ID, NAME FROM BENCH.ROWS8 WHERE ID <= " + std::to_string(rows) + " ORDER BY ID";
   }
-  static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
-    return lines;
-  }
 };
 
 TEST_F(ResultsHostTest, TheOdbc3ClientReadsEveryColumnTypeWithGetDataAndBoundColumns) {
