@@ -107,11 +107,17 @@ int CDriverApp::LockApi() {
   if (!semaphore_) return 1;
   // A thread that holds the lock does not take it again: its nested call fails.
   if (lockOwner_.load() == std::this_thread::get_id()) return 1;
-  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
-  if (!processLock_.try_lock_until(deadline)) return 1;
+  // Uncontended, the lock is taken without reading the clock (this runs around every call);
+  // otherwise the wait for both locks together is bounded by lockWait_.
+  std::chrono::milliseconds left = lockWait_;
+  if (!processLock_.try_lock()) {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+    if (!processLock_.try_lock_until(deadline)) return 1;
+    left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                    std::chrono::milliseconds(0));
+  }
   lockOwner_ = std::this_thread::get_id();
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (!semaphore_->Lock(std::max(left, std::chrono::milliseconds(0)))) {
+  if (!semaphore_->Lock(left)) {
     lockOwner_ = std::thread::id();
     processLock_.unlock();
     return 1;

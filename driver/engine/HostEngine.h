@@ -132,8 +132,8 @@ class CHostEngine : public CDriverEngine {
   // A fetch leaves the row the cursor is positioned on current, for SQLGetData; this puts back
   // the row the host's fetch made current (or none, when something fetched since).
   void ReleaseRowsetRow(CStatementView& statement);
-  // The statement's current row as the cache keeps it.
-  CRowBuffer CopyCurrentRow(CStatementView& statement);
+  // Keeps the statement's current row in its cache under that number.
+  void StoreCurrentRow(CStatementView& statement, std::int32_t row);
   // The current record of a transfer query or a catalog result, and a record made current in
   // its place (a cached copy, or the one handed back); the rooms that keep records answer them,
   // the engine's own default has none.

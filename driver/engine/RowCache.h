@@ -18,6 +18,13 @@ class CRowBuffer {
  public:
   CRowBuffer(std::span<const std::uint8_t> data, std::span<const std::uint16_t> columnEnds, std::int32_t currentRow)
       : data_(data.begin(), data.end()), columnEnds_(columnEnds.begin(), columnEnds.end()), currentRow_(currentRow) {}
+  // Holds another row in the memory this one had.
+  void Assign(std::span<const std::uint8_t> data, std::span<const std::uint16_t> columnEnds, std::int32_t currentRow) {
+    data_.assign(data.begin(), data.end());
+    columnEnds_.assign(columnEnds.begin(), columnEnds.end());
+    currentRow_ = currentRow;
+    status_ = SQL_ROW_SUCCESS;
+  }
 
   std::span<const std::uint8_t> Data() const { return data_; }
   std::span<const std::uint16_t> ColumnEnds() const { return columnEnds_; }
@@ -41,8 +48,10 @@ class CRowCache {
  public:
   // The row with that number, or null.
   const CRowBuffer* Find(std::int32_t row) const;
-  // Keeps a row under its number; a row kept there before is freed.
-  void Store(std::int32_t row, CRowBuffer buffer);
+  // Keeps a copy of a row under its number, in the memory of a row freed before when there is
+  // one (a cursor moving forward reuses the same few rows); a row kept there before is replaced.
+  void Store(std::int32_t row, std::span<const std::uint8_t> data, std::span<const std::uint16_t> columnEnds,
+             std::int32_t currentRow);
   // Frees every row numbered below `row`.
   void DropBelow(std::int32_t row);
   // The lowest row number kept, or -1 when none is.
@@ -79,5 +88,10 @@ class CRowCache {
   std::vector<std::uint8_t> workingRecord;
 
  private:
-  std::map<std::int32_t, CRowBuffer> rows_;
+  using Rows = std::map<std::int32_t, CRowBuffer>;
+  // Frees a row into the spares, or for good when there are enough of them.
+  void Release(Rows::node_type node);
+
+  Rows rows_;
+  std::vector<Rows::node_type> spares_;
 };

@@ -308,7 +308,7 @@ SQLRETURN CHostEngine::FillRowset(CStatementView& statement, std::int64_t first,
     if (fetched == SQL_SUCCESS_WITH_INFO) rc = SQL_SUCCESS_WITH_INFO;
     const std::int32_t row = cache.hostRows++;
     const auto keepFrom = static_cast<std::int32_t>(std::min<std::int64_t>(from, cache.hostRows - size));
-    if (keepsEveryRow || row >= keepFrom) cache.Store(row, CopyCurrentRow(statement));
+    if (keepsEveryRow || row >= keepFrom) StoreCurrentRow(statement, row);
     if (!keepsEveryRow) cache.DropBelow(keepFrom);
   }
   if (readToEnd) return rc;
@@ -329,17 +329,22 @@ SQLRETURN CHostEngine::FillRowset(CStatementView& statement, std::int64_t first,
 
 // ---- The rows of the cache ---------------------------------------------------------------------
 
-CRowBuffer CHostEngine::CopyCurrentRow(CStatementView& statement) {
-  const CStatementData& data = *statement.Data();
+void CHostEngine::StoreCurrentRow(CStatementView& statement, std::int32_t row) {
+  CStatementData& data = *statement.Data();
+  CRowCache& cache = data.rowCache;
   if (HoldsDrdaRows(statement)) {
     // The row's bytes up to its last column's end, with one end per column after its start.
     const std::size_t count = data.columnDescriptions.Count();
-    if (data.drdaRow == nullptr || data.drdaColumnEnds == nullptr) return CRowBuffer({}, {}, statement.CurrentRow());
+    if (data.drdaRow == nullptr || data.drdaColumnEnds == nullptr) {
+      cache.Store(row, {}, {}, statement.CurrentRow());
+      return;
+    }
     const std::span<const std::uint16_t> ends(data.drdaColumnEnds, count + 1);
-    return CRowBuffer({data.drdaRow, ends[count]}, ends, statement.CurrentRow());
+    cache.Store(row, {data.drdaRow, ends[count]}, ends, statement.CurrentRow());
+    return;
   }
   const CRecordRef record = CurrentRecord(statement);
-  return CRowBuffer({record.bytes, record.bytes ? record.length : 0}, {}, statement.CurrentRow());
+  cache.Store(row, {record.bytes, record.bytes ? record.length : 0}, {}, statement.CurrentRow());
 }
 
 bool CHostEngine::LoadCachedRow(CStatementView& statement, SQLULEN rowInRowset) {
