@@ -32,6 +32,9 @@ class CHostCodePage {
   std::uint8_t* WriteEbcdic(std::string_view utf8, std::uint8_t* out, std::size_t max) const;
   // Exactly `width` bytes: cut or blank-padded.
   std::uint8_t* WriteEbcdicPadded(std::string_view utf8, std::uint8_t* out, std::size_t width) const;
+  // Text that is all ASCII, one byte to one character, written as its text.size() bytes; false
+  // (the bytes from out on of no use) when a byte is not ASCII.
+  bool WriteAscii(std::string_view text, std::uint8_t* out) const;
   // EBCDIC to UTF-8.
   std::string ToUtf8(std::span<const std::uint8_t> ebcdic) const;
 
@@ -39,6 +42,9 @@ class CHostCodePage {
       : ccsid_(ccsid), fromLatin1_(fromLatin1), toLatin1_(toLatin1) {}
 
  private:
+  // Translates the leading ASCII bytes of in[0, n) and answers how many there are.
+  std::size_t WriteAsciiPrefix(const unsigned char* in, std::size_t n, std::uint8_t* out) const;
+
   std::uint16_t ccsid_;
   platform::ByteTable fromLatin1_;
   platform::ByteTable toLatin1_;

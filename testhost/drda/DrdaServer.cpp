@@ -8,6 +8,7 @@
 
 #include "testhost/ddm/Dss.h"
 #include "testhost/fdoca/FdocaData.h"
+#include "testhost/fdoca/RowEncoder.h"
 #include "testhost/store/HostStatement.h"
 #include "testhost/store/SqlError.h"
 
@@ -28,6 +29,8 @@ constexpr std::uint16_t kUowCommitted = 1, kUowRolledBack = 2;
 constexpr std::size_t kMinQueryBlock = 512, kMaxQueryBlock = 32767;
 // Every reply object fits one DSS segment: the requester does not read DSS continuations.
 constexpr std::size_t kMaxReplyObjectData = ddm::kMaxDssSegment - ddm::kDssHeader - 4;
+// The DSS and object headers that go in front of a query block's rows.
+constexpr std::size_t kBlockHeaders = ddm::kDssHeader + 4;
 
 // A parameter value the host does not support: VALNSPRM.
 struct CValueNotSupported {
@@ -617,36 +620,48 @@ std::size_t CDrdaSession::QueryBlockSize(const Command& c) const {
 }
 
 void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
+  if (s.pendingError || s.pending.size() >= bytes) return;
   if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  if (s.pending.capacity() < bytes) s.pending.reserve(bytes + 1024);
-  while (!s.pendingError && s.pending.size() < bytes) {
-    try {
+  // Rows are written straight into the pending bytes, which have room for the last one to run
+  // past `bytes` and for the reply headers in front of a block.
+  const std::size_t bound = s.encoder->RowBound();
+  std::size_t used = s.pending.size();
+  if (s.pending.capacity() < bytes + bound + kBlockHeaders) s.pending.reserve(bytes + bound + kBlockHeaders);
+  s.pending.resize(bytes + bound);
+  try {
+    while (used < bytes) {
       if (!s.rowReady) {
-        if (s.done) return;
+        if (s.done) break;
         s.rowReady = s.stmt->Step();
         if (!s.rowReady) {
           s.done = true;
-          return;
+          break;
         }
       }
-      s.encoder->Append(h, s.pending);
+      used = static_cast<std::size_t>(s.encoder->Write(h, s.pending.data() + used) - s.pending.data());
       s.rowReady = false;
-    } catch (const CSqlError& e) {
-      s.pendingError = e;
     }
+  } catch (const CSqlError& e) {
+    s.pendingError = e;
+  } catch (...) {
+    s.pending.resize(used);
+    throw;
   }
+  s.pending.resize(used);
 }
 
 CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
   EncodeAhead(s, capacity);
   Block b;
-  if (s.pending.size() <= capacity) {
-    b.data.swap(s.pending);
-  } else {
+  if (s.pending.size() > capacity) {
     // The last row goes on in the next query block.
-    b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
-    s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+    std::vector<std::uint8_t> rest(s.pending.begin() + static_cast<std::ptrdiff_t>(capacity), s.pending.end());
+    s.pending.resize(capacity);
+    b.data.swap(s.pending);
+    s.pending = std::move(rest);
+  } else {
+    b.data.swap(s.pending);
   }
   if (s.pending.empty() && s.pendingError) {
     std::vector<std::uint8_t> row;
