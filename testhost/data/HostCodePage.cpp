@@ -1,7 +1,6 @@
 #include "testhost/data/HostCodePage.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -98,45 +97,8 @@ void CHostCodePage::AppendEbcdicPadded(std::string_view utf8, std::size_t width,
   out.resize(start + width, Blank());
 }
 
-std::size_t CHostCodePage::WriteAsciiPrefix(const unsigned char* in, std::size_t n, std::uint8_t* out) const {
-  // Eight bytes at a time while none has its high bit set; the last few bytes as one more
-  // word that overlaps the ones done.
-  std::size_t i = 0;
-  auto ascii = [&](std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, sizeof word);
-    return (word & 0x8080808080808080ULL) == 0;
-  };
-  auto translate = [&](std::size_t at) {
-    const unsigned char* from = in + at;
-    std::uint8_t* to = out + at;
-    to[0] = fromLatin1_[from[0]];
-    to[1] = fromLatin1_[from[1]];
-    to[2] = fromLatin1_[from[2]];
-    to[3] = fromLatin1_[from[3]];
-    to[4] = fromLatin1_[from[4]];
-    to[5] = fromLatin1_[from[5]];
-    to[6] = fromLatin1_[from[6]];
-    to[7] = fromLatin1_[from[7]];
-  };
-  if (n >= 8) {
-    for (; i + 8 <= n && ascii(i); i += 8) translate(i);
-    if (i + 8 > n && i < n && ascii(n - 8)) {
-      translate(n - 8);
-      return n;
-    }
-  }
-  for (; i < n && in[i] < 0x80; ++i) out[i] = fromLatin1_[in[i]];
-  return i;
-}
-
-bool CHostCodePage::WriteAscii(std::string_view text, std::uint8_t* out) const {
-  return WriteAsciiPrefix(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out) == text.size();
-}
-
-std::uint8_t* CHostCodePage::WriteEbcdic(std::string_view utf8, std::uint8_t* out, std::size_t max) const {
-  // Text is mostly ASCII, one byte to one character: that part goes through the table directly.
-  std::size_t i = WriteAsciiPrefix(reinterpret_cast<const unsigned char*>(utf8.data()), std::min(utf8.size(), max), out);
+std::uint8_t* CHostCodePage::WriteEbcdicFrom(std::string_view utf8, std::size_t i, std::uint8_t* out,
+                                             std::size_t max) const {
   std::uint8_t* end = out + max;
   out += i;
   const std::size_t n = utf8.size();
@@ -151,13 +113,6 @@ std::uint8_t* CHostCodePage::WriteEbcdic(std::string_view utf8, std::uint8_t* ou
     *out++ = cp <= 0xFF ? fromLatin1_[cp] : kEbcdicSubstitute;
   }
   return out;
-}
-
-std::uint8_t* CHostCodePage::WriteEbcdicPadded(std::string_view utf8, std::uint8_t* out, std::size_t width) const {
-  std::uint8_t* end = WriteEbcdic(utf8, out, width);
-  const std::uint8_t blank = Blank();
-  for (std::uint8_t* to = end; to < out + width; ++to) *to = blank;
-  return out + width;
 }
 
 std::vector<std::uint8_t> CHostCodePage::ToEbcdic(std::string_view utf8) const {

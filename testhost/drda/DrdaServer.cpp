@@ -95,10 +95,17 @@ class CDrdaSession {
     bool open = false;
     bool rowReady = false;
     bool done = false;
-    std::vector<std::uint8_t> pending;      // rows encoded for the next blocks
+    // Rows encoded for the next blocks: the first pendingSize bytes; the rest is room to encode in.
+    std::vector<std::uint8_t> pending;
+    std::size_t pendingSize = 0;
     std::optional<CSqlError> pendingError;  // the row that failed, after the pending bytes
     std::size_t nextCapacity = 0;           // row bytes of the query's next block
     std::optional<fdoca::CRowEncoder> encoder;
+
+    void ClearPending() {
+      pendingSize = 0;
+      pendingError.reset();
+    }
   };
   struct Block {
     std::vector<std::uint8_t> data;
@@ -170,6 +177,7 @@ class CDrdaSession {
   ddm::CReplyChain reply_;
   std::uint16_t correlator_ = 0;
   LoggedRequest entry_;
+  std::vector<std::uint8_t> spareBlock_;  // the buffer of a block sent, for the next one
 };
 
 CDrdaSession::~CDrdaSession() {
@@ -270,6 +278,8 @@ void CDrdaSession::ProcessChain(const std::vector<std::uint8_t>& bytes) {
     frames[0][7] = 0xF0;
   }
   conv_.SendReply(frames);
+  for (auto& f : frames)
+    if (f.capacity() > spareBlock_.capacity()) spareBlock_ = std::move(f);
   if (fatal) {
     conv_.Deallocate(true);
     throw wire::CLinkEnded("syntax error in the request stream");
@@ -620,15 +630,25 @@ std::size_t CDrdaSession::QueryBlockSize(const Command& c) const {
 }
 
 void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
-  if (s.pendingError || s.pending.size() >= bytes) return;
+  if (s.pendingError || s.pendingSize >= bytes) return;
   if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  // Rows are written straight into the pending bytes, which have room for the last one to run
-  // past `bytes` and for the reply headers in front of a block.
-  const std::size_t bound = s.encoder->RowBound();
-  std::size_t used = s.pending.size();
-  if (s.pending.capacity() < bytes + bound + kBlockHeaders) s.pending.reserve(bytes + bound + kBlockHeaders);
-  s.pending.resize(bytes + bound);
+  // Rows are written straight into the pending buffer, which has room for the last one to run
+  // past `bytes` and for the reply headers that go in front of a block.
+  const std::size_t room = bytes + s.encoder->RowBound();
+  if (s.pending.size() < room) {
+    if (s.pending.capacity() < room + kBlockHeaders) {
+      if (spareBlock_.capacity() >= room + kBlockHeaders) {
+        if (spareBlock_.size() < s.pendingSize) spareBlock_.resize(s.pendingSize);
+        std::copy_n(s.pending.begin(), s.pendingSize, spareBlock_.begin());
+        s.pending.swap(spareBlock_);
+      } else {
+        s.pending.reserve(room + kBlockHeaders);
+      }
+    }
+    s.pending.resize(room);
+  }
+  std::size_t used = s.pendingSize;
   try {
     while (used < bytes) {
       if (!s.rowReady) {
@@ -640,30 +660,31 @@ void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
         }
       }
       used = static_cast<std::size_t>(s.encoder->Write(h, s.pending.data() + used) - s.pending.data());
+      s.pendingSize = used;
       s.rowReady = false;
     }
   } catch (const CSqlError& e) {
     s.pendingError = e;
-  } catch (...) {
-    s.pending.resize(used);
-    throw;
   }
-  s.pending.resize(used);
 }
 
 CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
   EncodeAhead(s, capacity);
   Block b;
-  if (s.pending.size() > capacity) {
+  if (s.pendingSize > capacity) {
     // The last row goes on in the next query block.
-    std::vector<std::uint8_t> rest(s.pending.begin() + static_cast<std::ptrdiff_t>(capacity), s.pending.end());
+    std::vector<std::uint8_t> rest(s.pending.begin() + static_cast<std::ptrdiff_t>(capacity),
+                                   s.pending.begin() + static_cast<std::ptrdiff_t>(s.pendingSize));
     s.pending.resize(capacity);
     b.data.swap(s.pending);
     s.pending = std::move(rest);
+    s.pendingSize = s.pending.size();
   } else {
+    s.pending.resize(s.pendingSize);
     b.data.swap(s.pending);
+    s.pendingSize = 0;
   }
-  if (s.pending.empty() && s.pendingError) {
+  if (s.pendingSize == 0 && s.pendingError) {
     std::vector<std::uint8_t> row;
     fdoca::AppendErrorRow(fdoca::Sqlca::From(*s.pendingError), *hostPage_, host_.config.rdbName, row);
     // Without room left in this block, the error row ends the query in the next one.
@@ -673,7 +694,7 @@ CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
     s.pendingError.reset();
     b.ended = true;
   } else {
-    b.ended = s.done && s.pending.empty() && !s.rowReady;
+    b.ended = s.done && s.pendingSize == 0 && !s.rowReady;
   }
   return b;
 }
@@ -696,8 +717,7 @@ void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
     ReplySqlca(&ca);
   }
   s.open = false;
-  s.pending.clear();
-  s.pendingError.reset();
+  s.ClearPending();
   s.stmt->Reset();
 }
 
@@ -728,8 +748,7 @@ void CDrdaSession::Opnqry(const Command& c) {
     return;
   }
   s->stmt->Reset();
-  s->pending.clear();
-  s->pendingError.reset();
+  s->ClearPending();
   s->rowReady = s->done = false;
   try {
     if (auto data = c.ObjectOf(cp::SQLDTA)) fdoca::BindSqldta(data->data, s->stmt->Handle(), *requesterPage_);
@@ -789,8 +808,7 @@ void CDrdaSession::Clsqry(const Command& c) {
     return;
   }
   it->second.open = false;
-  it->second.pending.clear();
-  it->second.pendingError.reset();
+  it->second.ClearPending();
   it->second.stmt->Reset();
   ReplySqlca(nullptr);
 }
@@ -869,8 +887,7 @@ void CDrdaSession::CloseAllQueries() {
   for (auto& [key, s] : sections_)
     if (s.open) {
       s.open = false;
-      s.pending.clear();
-      s.pendingError.reset();
+      s.ClearPending();
       s.stmt->Reset();
     }
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -32,6 +31,14 @@ constexpr std::int64_t kPowers[19] = {1LL,
                                       100000000000000000LL,
                                       1000000000000000000LL};
 
+// A double rounded half away from zero, as std::llround does; exact for |x| < 2^53, where the
+// fraction x - trunc(x) is.
+std::int64_t RoundHalfAway(double x) {
+  auto whole = static_cast<std::int64_t>(x);
+  double fraction = x - static_cast<double>(whole);
+  return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
+}
+
 // Scaled units (value * 10^scale) of a stored number when they fit 18 digits.
 bool ScaledUnits(sqlite3_value* s, int type, int precision, int scale, std::int64_t& units) {
   if (precision > 18) return false;
@@ -45,7 +52,7 @@ bool ScaledUnits(sqlite3_value* s, int type, int precision, int scale, std::int6
   if (type == SQLITE_FLOAT) {
     double scaled = sqlite3_value_double(s) * static_cast<double>(kPowers[scale]);
     if (!(scaled < 9.0e15 && scaled > -9.0e15)) return false;
-    units = std::llround(scaled);
+    units = RoundHalfAway(scaled);
     return units < kPowers[precision] && units > -kPowers[precision];
   }
   return false;
