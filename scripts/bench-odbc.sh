@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The ODBC read benchmark: one C client (tests/bench/OdbcReadBench.c) reads one table of
 # 200,000 rows and 8 columns through unixODBC from three drivers, with the same query text:
-# ours against the test host, the SQLite ODBC driver and psqlODBC against a private
-# PostgreSQL cluster started on loopback for the run. Two modes: every column bound, and
-# SQLGetData per column. Prints the best of several runs for each driver and mode.
+# ours against a test host of its own (the file BENCH/ROWS8 made with dvtesthost --bench-rows),
+# the SQLite ODBC driver and psqlODBC against a private PostgreSQL cluster started on loopback
+# for the run. Two modes: every column bound, and SQLGetData per column. Prints the best of
+# several runs for each driver and mode.
 #
 #   scripts/bench-odbc.sh [ROWS] [RUNS]        (also: scripts/bench.sh odbc)
 #
 # Nothing outside one temporary folder is changed, and nothing is left running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/private-host.sh
 rows=${1:-200000}
 runs=${2:-5}
 
@@ -20,6 +22,7 @@ cmake --build build-bench -j "$(nproc)" --target odbc_read_bench dv_runtime >/de
 work=$(mktemp -d /tmp/dvodbc-bench.XXXXXX)
 pids=()
 cleanup() {
+  private_host_stop
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   if [ -f "$work/pg/postmaster.pid" ]; then pg_as "$pgbin/pg_ctl" -D "$work/pg" -m immediate stop >/dev/null 2>&1 || true; fi
   wait 2>/dev/null || true
@@ -30,14 +33,13 @@ trap cleanup EXIT
 client=build-bench/tests/bench/odbc_read_bench
 query="SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM ROWS8 WHERE ID > 0"
 odbclib=/usr/lib/x86_64-linux-gnu/odbc
-export ODBCSYSINI=$work ODBCINI=$work/odbc.ini
-cat > "$work/odbcinst.ini" <<INI
+private_setup "$work" "$PWD/build-bench/dist"
+cat >> "$work/odbcinst.ini" <<INI
 [SQLite3]
 Driver=$odbclib/libsqlite3odbc.so
 [PostgreSQL]
 Driver=$odbclib/psqlodbca.so
 INI
-: > "$work/odbc.ini"
 
 # The rows, the same on every side: row i of 1..ROWS.
 #   ID i; SMALL i mod 20001 - 10000; AMOUNT (i*7919 mod 10^9) cents, negative when 3 divides i;
@@ -79,6 +81,10 @@ SQL
 printf '[postgres]\nDriver=PostgreSQL\nServername=127.0.0.1\nPort=%s\nDatabase=postgres\nUsername=bench\nUseDeclareFetch=0\n' \
   "$pgport" >> "$work/odbc.ini"
 
+# Ours: the test host with the same rows in BENCH/ROWS8, the data source's default library BENCH.
+private_host_start --bench-rows "$rows"
+private_data_source dvodbc BENCH
+
 run() {  # name connection-string mode
   printf '%-10s %-8s ' "$1" "$3"
   "$client" "$2" "$query" "$3" "$runs"
@@ -86,6 +92,7 @@ run() {  # name connection-string mode
 
 echo "== $rows rows x 8 columns, best of $runs runs"
 for mode in bind getdata; do
+  run dvodbc "DSN=dvodbc;UID=DEMO;PWD=$host_password" "$mode"
   run sqlite "DSN=sqlite" "$mode"
   run postgres "DSN=postgres" "$mode"
 done

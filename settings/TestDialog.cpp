@@ -225,12 +225,10 @@ bool CTestDialog::RunConnectionTest() {
   Log("Successfully loaded VQALIAS.DLL\r\n\r\n");
   if (!LoadLogged(drda_, names::kDrdaLibrary.data(), "VQDRDA.DLL")) return false;
   Log("Successfully loaded VQDRDA.DLL\r\n\r\n");
-  // The transfer library serves the transfer test only: without it that test fails through the
-  // wrappers' "not available" answer and the DRDA test still runs.
-  bool transferLoaded = LoadLogged(transfer_, names::kTransferLibrary.data(), "VQXFER.DLL");
-  if (transferLoaded) Log("Successfully loaded VQXFER.DLL\r\n\r\n");
+  if (!LoadLogged(transfer_, names::kTransferLibrary.data(), "VQXFER.DLL")) return false;
+  Log("Successfully loaded VQXFER.DLL\r\n\r\n");
   if (routerCheck_) Log(std::string("Warning : ") + std::string(kString57346) + ".\r\n\r\n");
-  if (transferLoaded) Log("DLL Test completed successfully.\r\n\r\n");
+  Log("DLL Test completed successfully.\r\n\r\n");
 
   static const platform::CLibrary kNoLibrary;
   CTestLibraries libraries(kind == 1 ? router_ : kNoLibrary, drda_, transfer_, app_.MainWindowHandle());
@@ -243,13 +241,12 @@ bool CTestDialog::RunConnectionTest() {
   if (result != 0 && GetTransferErrorText(result, text)) Log("Transfer Error : " + text + "\r\n");
   Log("- Select Test\r\n");
   result = RunTransferTest(libraries, kind, system, luAlias, kTransferSelect);
-  bool transferPassed = result == 0;
-  if (transferPassed) {
-    Log("Transfer Test completed successfully.\r\n\r\n");
-  } else {
+  if (result != 0) {
     if (GetTransferErrorText(result, text)) Log("Transfer Error : " + text + "\r\n\r\n");
     Log("Transfer Test has not been completed.\r\n\r\n");
+    return false;
   }
+  Log("Transfer Test completed successfully.\r\n\r\n");
 
   Log("\r\nDRDA TEST\r\n");
   Log("\r\nSystem name: " + system + "\r\n");
@@ -260,7 +257,7 @@ bool CTestDialog::RunConnectionTest() {
     return false;
   }
   Log("DRDA Test completed successfully.\r\n\r\n");
-  return transferPassed;
+  return true;
 }
 
 std::uint16_t CTestDialog::RunTransferTest(CTestLibraries& libraries, int providerKind, const std::string& system,
@@ -272,9 +269,12 @@ std::uint16_t CTestDialog::RunTransferTest(CTestLibraries& libraries, int provid
       libraries.KtfRequest(kind, luAlias.c_str(), system.c_str(), userId_.c_str(), password_.c_str(), xferlib::kOpen,
                            request, kTestCcsid, BufferLengthFor(providerKind), &handle);
   if (result != 0) return result;
+  // Every record is read (at most kMaxTestRecords: a request that never ends has shown that the
+  // connection works); the end of the records is no failure.
   char* record = nullptr;
   std::uint16_t* lengths = nullptr;
-  while ((result = libraries.KtfFetch(handle, xferlib::kFetchRecord, &record, &lengths)) == 0) {}
+  for (std::size_t n = 0; n < kMaxTestRecords; ++n)
+    if ((result = libraries.KtfFetch(handle, xferlib::kFetchRecord, &record, &lengths)) != 0) break;
   if (result == xferlib::kNoMoreRecords) result = 0;
   std::uint16_t ended = libraries.KtfRequest(kind, luAlias.c_str(), system.c_str(), userId_.c_str(), password_.c_str(),
                                              xferlib::kEnd, request, kTestCcsid, 0, &handle);

@@ -3,6 +3,7 @@
 // of every step, which the user can save as a text file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,8 @@ inline constexpr const char* kTransferExtract = "EXTRACT TABLES";
 inline constexpr const char* kTransferSelect = "SELECT * FROM QIWS/QCUSTCDT";
 inline constexpr const char* kDrdaSelect = "SELECT * FROM QIWS.QCUSTCDT";
 inline constexpr std::uint16_t kDrdaErrorLength = 512;
+// The transfer test reads no more records of one request.
+inline constexpr std::size_t kMaxTestRecords = 1 << 20;
 
 class CTestDialog {
  public:

@@ -1,6 +1,7 @@
 #include "testhost/TestHost.h"
 
 #include "common/Names.h"
+#include "common/TransferWire.h"
 #include "platform/Profile.h"
 #include "testhost/store/SampleLibrary.h"
 
@@ -14,6 +15,8 @@ CTestHost::CTestHost(HostConfig config)
     CreateSampleLibrary(*db_, config_.sampleOwner.empty() ? config_.users.front().name : config_.sampleOwner);
   services_ = std::make_unique<HostServices>(HostServices{config_, *db_, faults_, log_, 0});
   listener_.AddProgram(kDrdaProgramName, "DRDA", std::make_shared<CDrdaProgram>(*services_));
+  transfer_ = std::make_shared<transfer::CTransferProgram>(*services_);
+  listener_.AddProgram(xferwire::kTransferProgramName, "TRANSFER", transfer_);
 }
 
 CTestHost::~CTestHost() { Stop(); }

@@ -1,6 +1,6 @@
-// One test host: a DB2/400 stand-in that serves DRDA over the conversation transport on a
-// loopback port. The command dvtesthost runs one until it is stopped; tests run one in-process
-// (TestHostFixture.h).
+// One test host: a DB2/400 stand-in that serves DRDA and the transfer service over the
+// conversation transport on a loopback port. The command dvtesthost runs one until it is
+// stopped; tests run one in-process (TestHostFixture.h).
 //
 //   testhost::HostConfig config;               // system and RDB name, product id, CCSID, users
 //   config.users = {{"TESTUSER", "TESTPWD"}};
@@ -18,6 +18,7 @@
 #include "testhost/host/HostConfig.h"
 #include "testhost/host/RequestLog.h"
 #include "testhost/store/HostDatabase.h"
+#include "testhost/transfer/TransferProgram.h"
 #include "testhost/wire/Listener.h"
 
 namespace testhost {
@@ -48,6 +49,8 @@ class CTestHost {
   CHostDatabase& Database() { return *db_; }
   CFaultPlan& Faults() { return faults_; }
   CRequestLog& Log() { return log_; }
+  // The transfer service (its sessions' formats).
+  transfer::CTransferService& Transfer() { return transfer_->Service(); }
   // Other transaction programs register here, beside DRDA, before Start.
   wire::CHostListener& Listener() { return listener_; }
 
@@ -57,6 +60,7 @@ class CTestHost {
   CFaultPlan faults_;
   CRequestLog log_;
   std::unique_ptr<HostServices> services_;
+  std::shared_ptr<transfer::CTransferProgram> transfer_;
   wire::CHostListener listener_;
   bool started_ = false;
 };

@@ -1,11 +1,12 @@
 // dvtesthost: serves one test host on a loopback port until SIGINT or SIGTERM.
 //
-//   dvtesthost [--config FILE] [--port N] [--register]
+//   dvtesthost [--config FILE] [--port N] [--register] [--bench-rows N]
 //
 // Without --config the host lives in $XDG_DATA_HOME/dvodbc/testhost (~/.local/share/...):
 // testhost.ini (written on first start, with user DEMO and a generated password) and the
 // SQLite file testhost.db with the sample library. --register writes the host's line into
-// APPC.INI of the Windows directory and removes it again when the host stops.
+// APPC.INI of the Windows directory and removes it again when the host stops. --bench-rows
+// adds (or replaces) the benchmark's file BENCH/ROWS8 with N generated rows before serving.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "platform/Directories.h"
 #include "testhost/TestHost.h"
+#include "testhost/store/BenchLibrary.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ void WriteDefaultConfig(const std::filesystem::path& file) {
 }
 
 int Usage() {
-  std::cerr << "usage: dvtesthost [--config FILE] [--port N] [--register]\n";
+  std::cerr << "usage: dvtesthost [--config FILE] [--port N] [--register] [--bench-rows N]\n";
   return 2;
 }
 
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   std::filesystem::path configFile;
   long port = -1;
   bool registerHost = false;
+  long benchRows = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--config" && i + 1 < argc) configFile = argv[++i];
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       port = std::strtol(argv[++i], &end, 10);
       if (*end || port < 0 || port > 65535) return Usage();
+    } else if (a == "--bench-rows" && i + 1 < argc) {
+      char* end = nullptr;
+      benchRows = std::strtol(argv[++i], &end, 10);
+      if (*end || benchRows < 0 || benchRows > 100000000) return Usage();
     } else if (a == "--register") registerHost = true;
     else return Usage();
   }
@@ -99,6 +106,10 @@ int main(int argc, char** argv) {
     testhost::HostConfig config = testhost::LoadHostConfig(configFile);
     if (port >= 0) config.port = static_cast<std::uint16_t>(port);
     testhost::CTestHost host(config);
+    if (benchRows >= 0) {
+      const std::string owner = config.sampleOwner.empty() ? config.users.at(0).name : config.sampleOwner;
+      testhost::CreateBenchRows(host.Database(), owner, static_cast<std::size_t>(benchRows));
+    }
     host.Start();
     if (registerHost && !host.RegisterInAppcIni()) std::cerr << "dvtesthost: cannot write APPC.INI\n";
     std::cout << "dvtesthost: host " << config.systemName << " (RDB " << config.rdbName << ", " << config.productId

@@ -1,4 +1,5 @@
-// Exports on a statement: preparing and executing, results, catalog functions.
+// Exports on a statement: options, cursor names and bindings (preparing and executing are in
+// ExportsExecution.cpp, results in ExportsResults.cpp).
 #include "common/TraceLibrary.h"
 #include "driver/api/ExportSupport.h"
 
@@ -38,59 +39,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar
       });
 }
 
-DV_EXPORT_C SQLRETURN SQL_API SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
-                                               SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc,
-                                               SQLLEN* pfDesc) {
-  return RunOnStatement({
-                            .functionId = SQL_API_SQLCOLATTRIBUTES,
-                            .scope = TraceScope::Statement,
-                            .entryTrace = [&] { ColAttributesInTrace(icol, fDescType, cbDescMax); },
-                            .exitTrace = [&] { ColAttributesOutTrace(fDescType, rgbDesc, pcbDesc, pfDesc); },
-                        },
-                        hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName,
-                                             SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
-                                             SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLDESCRIBECOL,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { DescribeColInTrace(icol, cbColNameMax); },
-          .exitTrace = [&] { DescribeColOutTrace(pcbColName, szColName, pfSqlType, pcbColDef, pibScale, pfNullable); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECDIRECT,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLExecute(SQLHSTMT hstmt) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLEXECUTE,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLFetch(SQLHSTMT hstmt) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLFETCH,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, kNotCapable);
-}
-
 DV_EXPORT_C SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax,
                                                SQLSMALLINT* pcbCursor) {
   return RunOnStatement(
@@ -102,38 +50,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor
           .exitTrace = [&] { GetCursorOutTrace(szCursor, pcbCursor); },
       },
       hstmt, [&](CStatement& statement) { return statement.GetCursorName(szCursor, cbCursorMax, pcbCursor); });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pccol) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLNUMRESULTCOLS,
-          .scope = TraceScope::Statement,
-          .exitTrace = [&] { NumResultColsTrace(pccol); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPrepare(SQLHSTMT hstmt, SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPREPARE,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PrepareTrace(szSqlStr, cbSqlStr); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
-  auto trace = [&] { RowCountTrace(pcrow); };
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLROWCOUNT,
-          .scope = TraceScope::Statement,
-          .exitTrace = trace,
-          .failureTrace = trace,
-      },
-      hstmt, kNotCapable);
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
@@ -148,15 +64,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor
         statement.SetCursorName(szCursor, cbCursor);
         return SQL_SUCCESS;
       });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLGETDATA,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, kNotCapable);
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT fOption, SQLPOINTER pvParam) {
@@ -199,69 +106,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlTyp
       hstmt, kNotCapable);
 }
 
-DV_EXPORT_C SQLRETURN SQL_API SQLParamData(SQLHSTMT hstmt, SQLPOINTER* prgbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPARAMDATA,
-          .scope = TraceScope::Statement,
-          .exitTrace = [&] { ParamDataTrace(prgbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLPutData(SQLHSTMT hstmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLPUTDATA,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { PutDataTrace(rgbValue, cbValue); },
-      },
-      hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType,
-                                               SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-  return RunOnStatement({
-                            .functionId = SQL_API_SQLDESCRIBEPARAM,
-                            .scope = TraceScope::Statement,
-                            .entryTrace = [&] { DescribeParamInTrace(ipar); },
-                            .exitTrace = [&] { DescribeParamOutTrace(pfSqlType, pcbColDef, pibScale, pfNullable); },
-                        },
-                        hstmt, kNotCapable);
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow,
-                                               SQLUSMALLINT* rgfRowStatus) {
-  return RunOnStatement({
-                            .functionId = SQL_API_SQLEXTENDEDFETCH,
-                            .scope = TraceScope::Statement,
-                            .entryTrace = [&] { ExtendedFetchInTrace(fFetchType, irow); },
-                            .exitTrace = [&] { ExtendedFetchOutTrace(pcrow, rgfRowStatus); },
-                        },
-                        hstmt, kNotCapable);
-}
-
-// Every result set of this driver is the only one of its statement.
-DV_EXPORT_C SQLRETURN SQL_API SQLMoreResults(SQLHSTMT hstmt) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLMORERESULTS,
-          .scope = TraceScope::Statement,
-      },
-      hstmt, [](CStatement&) { return SQL_NO_DATA_FOUND; });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLNUMPARAMS,
-          .scope = TraceScope::Statement,
-          .traceInvalidHandle = false,
-          .exitTrace = [&] { NumParamsTrace(pcpar); },
-      },
-      hstmt, kNotCapable);
-}
-
 DV_EXPORT_C SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {
   return RunOnStatement(
       {
@@ -273,16 +117,6 @@ DV_EXPORT_C SQLRETURN SQL_API SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLU
         statement.ParamOptions(crow, pirow);
         return SQL_SUCCESS;
       });
-}
-
-DV_EXPORT_C SQLRETURN SQL_API SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) {
-  return RunOnStatement(
-      {
-          .functionId = SQL_API_SQLSETPOS,
-          .scope = TraceScope::Statement,
-          .entryTrace = [&] { SetPosTrace(irow, fOption, fLock); },
-      },
-      hstmt, kNotCapable);
 }
 
 DV_EXPORT_C SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT fConcurrency, SQLLEN crowKeyset,

@@ -10,6 +10,7 @@
 #include "driver/api/StatementTranslation.h"
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
+#include "driver/engine/values/HostTypes.h"
 #include "driver/sql/SqlTranslator.h"
 #include "driver/sql/TranslationBuffer.h"
 #include "platform/AsciiText.h"
@@ -97,7 +98,6 @@ CStatement::~CStatement() {
   // The slot of an asynchronous call must not name a statement that is gone.
   TheApp().ForgetStatement(this);
   cursorName_.clear();
-  translatedText_.clear();
   ResetParams();
   UnbindColumns();
   state_ = kDestroyed;
@@ -208,7 +208,8 @@ void CStatement::SetScrollOptions(SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, 
 
 void CStatement::ParamOptions(SQLULEN crow, SQLULEN* pirow) {
   PostPending();
-  if (crow == 0) Fail(strings::kStateS1107, strings::kMsgRowValueOutOfRange);
+  // Counts are signed 16-bit numbers: one that reads as none or as negative would run no set.
+  if (crow == 0 || crow > kMaxParamSets) Fail(strings::kStateS1107, strings::kMsgRowValueOutOfRange);
   paramSetCount_ = crow;
   paramSetIndex_ = pirow;
   ClearError();
@@ -304,7 +305,7 @@ void CStatement::BindParameter(SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMA
   if (rgbValue == nullptr && pcbValue == nullptr) Fail(strings::kStateS1009, strings::kMsgInvalidArgumentValue);
   if (ipar == 0 || ipar > kMaxParameterNumber) Fail(strings::kStateS1093, strings::kMsgInvalidParameterNumber);
   if (ibScale < 0) Fail(strings::kStateS1094, strings::kMsgInvalidScale);
-  if (fCType == SQL_C_DEFAULT) fCType = DefaultCTypeForSqlType(fSqlType);
+  if (fCType == SQL_C_DEFAULT) fCType = hostvalues::DefaultCTypeForSqlType(fSqlType);
   CParamBindingValues values{fParamType, fCType, fSqlType, cbColDef, ibScale, rgbValue, cbValueMax, pcbValue};
   std::size_t index = ipar - 1u;
   if (params_.size() <= index) params_.resize(index + 1);
@@ -381,9 +382,12 @@ void CStatement::SetText(const SQLCHAR* text, SQLINTEGER length) {
 // automatic path are set while it parses) and replays it once; the replayed text is the
 // statement's translated text.
 void CStatement::Translate() {
-  translatedText_.clear();
   parameterMarkerCount_ = 0;
   CStatementTranslationContext context(*this);
   TranslateStatement(context);
-  translatedText_.assign(translation_->GetOutputText(), translation_->GetOutputLength());
+}
+
+std::string_view CStatement::TranslatedText() const {
+  if (!translation_) return {};
+  return {translation_->GetOutputText(), translation_->GetOutputLength()};
 }

@@ -44,9 +44,11 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void GetStmtOption(SQLUSMALLINT fOption, SQLPOINTER pvParam);
   void SetScrollOptions(SQLUSMALLINT fConcurrency, SQLLEN crowKeyset, SQLUSMALLINT crowRowset);
   void ParamOptions(SQLULEN crow, SQLULEN* pirow);
+  // The largest parameter-set count: the count is a signed 16-bit number.
+  static constexpr SQLULEN kMaxParamSets = 32767;
 
   SQLULEN AsyncEnable() const { return asyncEnable_; }
-  SQLULEN BindType() const { return bindType_; }
+  SQLULEN BindType() const override { return bindType_; }
   SQLULEN MaxRows() const override { return maxRows_; }
   SQLULEN CursorType() const { return cursorType_; }
   SQLULEN Concurrency() const { return concurrency_; }
@@ -77,6 +79,20 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   std::size_t ColumnBindingSlots() const override { return columns_.size(); }
   std::size_t ParamBindingSlots() const override { return params_.size(); }
 
+  // Results (StatementResults.cpp): the statement side of SQLNumResultCols, SQLDescribeCol,
+  // SQLColAttributes, SQLFetch (with the transfer into the bound columns), SQLGetData, and the
+  // checks of SQLExtendedFetch and SQLSetPos before the engine's scrolling. Failures are posted
+  // and thrown; a warning comes back as SQL_SUCCESS_WITH_INFO with its diagnostic posted.
+  void NumResultCols(SQLSMALLINT* pccol);
+  SQLRETURN DescribeCol(SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName,
+                        SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributes(SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax,
+                          SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+  SQLRETURN Fetch();
+  SQLRETURN GetData(SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue);
+  SQLRETURN ExtendedFetch(SQLUSMALLINT fFetchType, SQLLEN irow, SQLULEN* pcrow, SQLUSMALLINT* rgfRowStatus);
+  SQLRETURN SetPos(SQLSETPOSIROW irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock);
+
   // Closing: the engine closes the host cursor, then the statement forgets its result.
   void CloseCursor();
   // After a transaction: the cursor behaviours that SQLGetInfo reports decide what is closed.
@@ -89,12 +105,13 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   const std::string& Text() const override { return text_; }
   SQLINTEGER TextLength() const override { return textLength_; }
 
-  // Translation of the text into the host's SQL. The translator delivers its output with
-  // SetTranslatedText; kind and marker count are set while it parses. Its failures are posted
-  // on the statement and thrown.
+  // Translation of the text into the host's SQL: kind and marker count are set while it
+  // parses, and the program is replayed once. Its failures are posted on the statement and
+  // thrown.
   void Translate();
-  std::string_view TranslatedText() const override { return translatedText_; }
-  void SetTranslatedText(std::string text) { translatedText_ = std::move(text); }
+  bool HasTranslationProgram() const override { return translation_ != nullptr; }
+  // The output of the program's latest replay; empty once it was freed.
+  std::string_view TranslatedText() const override;
   // The translation program of the statement's current text, replaced at every translation.
   std::unique_ptr<CTranslationBuffer>& TranslationBufferSlot() { return translation_; }
   // The kind is set only while it is 0: the first setter wins. Translation resets it to 0.
@@ -107,6 +124,26 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   std::int16_t ParameterMarkerCount() const override { return parameterMarkerCount_; }
   void SetParameterMarkerCount(std::int16_t count) { parameterMarkerCount_ = count; }
 
+  // Execution (StatementExecution.cpp). Each posts its failures and throws; a normal end answers
+  // its code (SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_NEED_DATA).
+  SQLRETURN Prepare(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN ExecDirect(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN Execute();
+  // The two halves of an asynchronous execution: the checks when it starts, the work when it
+  // completes.
+  void CheckExecute();
+  SQLRETURN RunExecute();
+  void CheckExecDirect(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN RunExecDirect();
+  // Data at execution.
+  SQLRETURN ParamData(SQLPOINTER* prgbValue);
+  void PutData(SQLPOINTER rgbValue, SQLLEN cbValue);
+  // Queries on the prepared statement.
+  void NumParams(SQLSMALLINT* pcpar);
+  void DescribeParam(SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
+                     SQLSMALLINT* pfNullable);
+  void RowCount(SQLLEN* pcrow);
+
   // Progress of the result.
   std::int16_t GetState() const override { return state_; }
   void SetState(std::int16_t state) override { state_ = state; }
@@ -116,10 +153,10 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   void SetCursorOpen(bool open) override { cursorOpen_ = open ? 1 : 0; }
   SQLLEN RowCount() const override { return rowCount_; }
   void SetRowCount(SQLLEN count) override { rowCount_ = count; }
-  std::int32_t FetchedRows() const { return fetchedRows_; }
-  void SetFetchedRows(std::int32_t rows) { fetchedRows_ = rows; }
-  std::int32_t CurrentRow() const { return currentRow_; }
-  void SetCurrentRow(std::int32_t row) { currentRow_ = row; }
+  std::int32_t FetchedRows() const override { return fetchedRows_; }
+  void SetFetchedRows(std::int32_t rows) override { fetchedRows_ = rows; }
+  std::int32_t CurrentRow() const override { return currentRow_; }
+  void SetCurrentRow(std::int32_t row) override { currentRow_ = row; }
   std::int32_t CurrentDataAtExecParameter() const { return currentDataAtExecParameter_; }
   void SetCurrentDataAtExecParameter(std::int32_t index) { currentDataAtExecParameter_ = index; }
   std::int32_t RowsetFirstRow() const { return rowsetFirstRow_; }
@@ -134,6 +171,16 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
  private:
   void StoreStmtOption(SQLUSMALLINT fOption, SQLULEN vParam);
 
+  // Execution steps (StatementExecution.cpp).
+  void CheckTextArguments(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  void StoreText(const SQLCHAR* szSqlStr, SQLINTEGER cbSqlStr);
+  SQLRETURN TranslateForDirectExecution();
+  void CheckBeforeExecution();
+  SQLRETURN CheckParametersAndRun();
+  void CheckParameters();
+  SQLRETURN RunParameterSets();
+  void ForgetFailedText();
+
   std::int16_t kind_ = kKindNone;
   SQLLEN rowCount_ = -1;
   std::int16_t resultColumnCount_ = -1;
@@ -141,8 +188,8 @@ class CStatement final : public CHandleDiagnostics<CStatementView> {
   std::int32_t fetchedRows_ = 0;
   std::int32_t currentDataAtExecParameter_ = -1;
   std::vector<std::unique_ptr<CParamBinding>> params_;  // element ipar-1; gaps are null
-  std::string translatedText_;
   std::unique_ptr<CTranslationBuffer> translation_;
+  bool directExecution_ = false;  // the text came with SQLExecDirect
   CEngineDataPtr<CStatementData> data_;
   std::int32_t currentRow_ = 0;
   std::string text_;

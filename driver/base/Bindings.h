@@ -7,7 +7,9 @@
 #include <sqlext.h>
 
 #include <cstddef>
-#include <memory>
+#include <vector>
+
+class CDiagnosticTarget;
 
 class CColumnBinding {
  public:
@@ -39,30 +41,57 @@ struct CParamBindingValues {
   SQLLEN* lengthIndicator;
 };
 
+// A bound parameter. The application marks it for data at execution with SQL_DATA_AT_EXEC in its
+// length/indicator; the data that then arrives through SQLPutData is kept here, with its running
+// length, for the execution it was sent for. The application's buffer and indicator are never
+// written.
 class CParamBinding {
  public:
-  explicit CParamBinding(const CParamBindingValues& values) : values_(values) {}
+  // The most bytes one parameter receives at execution.
+  static constexpr SQLLEN kMaxDataAtExecBytes = 30000;
 
-  CParamBindingValues GetBinding() const { return values_; }
-  // Rebinding: the new values, the data-at-execution buffer and flag dropped.
+  explicit CParamBinding(const CParamBindingValues& values) : values_(values) {}
+  CParamBinding(const CParamBinding&) = delete;
+  CParamBinding& operator=(const CParamBinding&) = delete;
+
+  // The binding as its readers see it: the application's values, or, while this execution's data
+  // sent at execution is held, the binding's buffer and length in their place.
+  CParamBindingValues GetBinding() const { return HoldsDataAtExec() ? held_ : values_; }
+  // The application's values as it bound them (its own value pointer is the token SQLParamData
+  // hands back).
+  const CParamBindingValues& BoundValues() const { return values_; }
+  // Rebinding: the new values; data sent at execution is dropped.
   void Rebind(const CParamBindingValues& values);
 
-  // A binding needs data at execution while its indicator holds SQL_DATA_AT_EXEC or data
-  // arrived through SQLPutData.
+  // The application asks for data at execution: its length/indicator holds SQL_DATA_AT_EXEC.
   bool NeedsDataAtExec() const;
-  bool HasDataAtExecBuffer() const { return dataAtExecFlag_; }
+  // A new execution asks for its data afresh: what an earlier one received is dropped.
+  void BeginDataAtExec();
+  // A value arrived for this execution (pieces of character or binary data, a fixed-size value
+  // or SQL_NULL_DATA).
+  bool ReceivedDataAtExec() const { return received_; }
+  // The bytes received so far, or SQL_NULL_DATA.
+  SQLLEN DataAtExecLength() const { return heldLength_; }
 
-  // Data sent at execution: the binding takes the buffer, which replaces the application's
-  // value pointer (and any earlier buffer); the flag records that data arrived.
-  void SetDataAtExecBuffer(std::unique_ptr<char[]> buffer, std::size_t length, bool flag);
-  std::size_t DataAtExecLength() const { return bufferLength_; }
+  // One piece of character or binary data: cbValue bytes, SQL_NTS (up to the NUL) or
+  // SQL_NULL_DATA (the value is NULL when nothing was put yet, else nothing happens). A piece that
+  // would take the total past 30000 bytes, or past a non-zero column size, is refused with 22001
+  // and not kept. Failures are posted on the statement and thrown.
+  void AppendData(CDiagnosticTarget& statement, const void* rgbValue, SQLLEN cbValue);
+  // The one value of a fixed-size C type (its size is the type's, whatever cbValue says) or
+  // SQL_NULL_DATA. A second value for the same execution is refused with 22003.
+  void PutFixedData(CDiagnosticTarget& statement, const void* rgbValue, SQLLEN cbValue);
+
+  // The bytes a value of a fixed-size C type takes; 0 for character, binary and unknown types.
+  static SQLLEN FixedSize(SQLSMALLINT cType);
 
  private:
-  CParamBindingValues values_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t bufferLength_ = 0;
-  bool dataAtExecFlag_ = false;
-};
+  bool HoldsDataAtExec() const { return received_ && NeedsDataAtExec(); }
+  void Hold(SQLLEN length);
 
-// The C type a parameter or column of an SQL type takes when the application asks for SQL_C_DEFAULT.
-SQLSMALLINT DefaultCTypeForSqlType(SQLSMALLINT sqlType);
+  CParamBindingValues values_;
+  CParamBindingValues held_{};  // values_ with the held buffer and length in place
+  std::vector<char> buffer_;
+  SQLLEN heldLength_ = 0;
+  bool received_ = false;
+};

@@ -15,3 +15,18 @@ class CODBCException : public std::exception {
  private:
   SQLRETURN code_;
 };
+
+// Runs work that may end with a CODBCException carrying a success code (SQL_SUCCESS, or
+// SQL_SUCCESS_WITH_INFO with its diagnostic posted): such an end is a normal one and its code is
+// answered, so that the caller's bookkeeping after the work is done either way. Every other
+// exception passes on. A work that returns normally answers SQL_SUCCESS.
+template <class Work>
+SQLRETURN RunToNormalEnd(Work&& work) {
+  try {
+    work();
+    return SQL_SUCCESS;
+  } catch (const CODBCException& e) {
+    if (e.GetRetCode() != SQL_SUCCESS && e.GetRetCode() != SQL_SUCCESS_WITH_INFO) throw;
+    return e.GetRetCode();
+  }
+}

@@ -116,6 +116,11 @@ constexpr Entry kTable[] = {
     {826, "S1092"},
     {827, "[Dorvane][DV/ODBC] Descriptor type out of range"},
     {828, "[DRDA Error]"},
+    // Value conversion failures that the original table has no entry for.
+    {850, "22005"},
+    {851, "[Dorvane][DV/DVODBC] Error in assignment"},
+    {852, "22008"},
+    {853, "[Dorvane][DV/DVODBC] Datetime field overflow"},
 };
 
 constexpr bool Sorted() {

@@ -47,6 +47,8 @@ inline constexpr int kStateS1109 = 706;
 inline constexpr int kState01000 = 710;
 inline constexpr int kStateS1091 = 825;
 inline constexpr int kStateS1092 = 826;
+inline constexpr int kState22005 = 850;
+inline constexpr int kState22008 = 852;
 
 // Message ids.
 inline constexpr int kNoMessage = 635;
@@ -96,6 +98,8 @@ inline constexpr int kMsgNoDownloadInRemoteMode = 823;
 inline constexpr int kMsgTranslationError = 824;
 inline constexpr int kMsgDescriptorTypeOutOfRange = 827;
 inline constexpr int kMsgPrefixDrda = 828;
+inline constexpr int kMsgErrorInAssignment = 851;
+inline constexpr int kMsgDatetimeFieldOverflow = 853;
 
 // The connect dialog's boxes and the remote-SQL wording of a failed connect.
 inline constexpr int kConnectDialogErrorCaption = 688;

@@ -14,6 +14,14 @@ namespace {
 constexpr const char* kMode = "QPCSUPP";
 constexpr const char* kTypeDefinitionName = "QTDSQL400";
 
+// The driver is read-only, and so are its conversations: the host refuses whatever would change
+// it, also a text that the driver did not take for a modifying statement. Only when the host
+// will not bind the driver's package on such a conversation (DRDA_Connect fails at its bind
+// stage) is the package bound on a conversation of its own that allows it, closed at once.
+constexpr std::int32_t kReadOnlyAccess = 0;
+constexpr std::int32_t kBindAccess = 1;
+constexpr std::int32_t kBindStageFailed = 260;
+
 // The driver's SQL package by the connection's package word.
 const char* PackageName(std::int16_t packageWord) {
   switch (packageWord) {
@@ -49,11 +57,22 @@ bool CHostEngine::ConnectDrda(CConnectionView& c) {
   if (CConnectionData* data = c.Data()) {
     CWaitCursorScope wait(waitCursor_);
     libraries_.LoadDrdaLibrary();
-    rc = libraries_.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
-                                c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
-                                PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(),
-                                &data->drdaLinkHandle, static_cast<std::uint16_t>(data->hostCodePage),
-                                data->packageWord, static_cast<std::uint16_t>(data->appcBufferLength), 1);
+    auto connect = [&](std::int32_t* handle, std::int32_t allowUpdate) {
+      return libraries_.DrdaConnect(ProviderKindFor(data->routerKind), data->luAlias.c_str(), data->rdbName.c_str(),
+                                    c.Server().c_str(), kMode, kTypeDefinitionName, c.Database().c_str(),
+                                    PackageName(data->packageWord), c.UserId().c_str(), c.Password().c_str(), handle,
+                                    static_cast<std::uint16_t>(data->hostCodePage), data->packageWord,
+                                    static_cast<std::uint16_t>(data->appcBufferLength), allowUpdate);
+    };
+    rc = connect(&data->drdaLinkHandle, kReadOnlyAccess);
+    if (rc == kBindStageFailed) {
+      std::int32_t bindHandle = -1;
+      rc = connect(&bindHandle, kBindAccess);
+      if (rc == 0) {
+        libraries_.DrdaDisconnect(bindHandle);
+        rc = connect(&data->drdaLinkHandle, kReadOnlyAccess);
+      }
+    }
   }
   if (rc == 0) {
     TakeIdentity(c);

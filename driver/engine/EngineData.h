@@ -10,6 +10,9 @@
 
 #include "driver/base/AccessPath.h"
 #include "driver/engine/HandleViews.h"
+#include "driver/engine/values/DrdaColumn.h"
+#include "driver/engine/values/ParameterMarshalling.h"
+#include "platform/CodePage.h"
 
 class CEnvironmentData {
  public:
@@ -46,6 +49,11 @@ class CConnectionData {
   std::string rdbName;
   std::uint16_t routerKind = 1;
   std::string luAlias;  // upper-case
+  // The DRDA library's translation of host text to ANSI, byte by byte: read once from the
+  // library (its translation is a table) so that column values are translated without a call
+  // per value; empty until then.
+  platform::ByteTable drdaTextTable{};
+  hostvalues::TextTranslator drdaToAnsi;
   // The data source whose keys these are.
   std::string dataSourceName;
 
@@ -78,6 +86,26 @@ class CStatementData {
   std::int32_t noMoreRows = 0;    // the result is known to be empty
   std::uint16_t drdaSection = 0;  // the statement's DRDA section; 0 when none is open
   std::int32_t preparedAtPrepare = 0;
+  // The DRDA path: one description per result column (described at every prepare and open),
+  // whether a cursor was opened on the section and not closed since, the current row as
+  // DRDA_Fetch handed it (valid until the next call on the section; null before the first
+  // row), and the parameter values of the last open, rebuilt for every open because the
+  // library translates their texts in place.
+  hostvalues::ColumnDescriptions columnDescriptions;
+  bool drdaCursorOpen = false;
+  const std::uint8_t* drdaRow = nullptr;
+  const std::uint16_t* drdaColumnEnds = nullptr;
+  hostvalues::ParameterBlock parameterBlock;
+  // SQLGetData in pieces: per column of the current row, where the last read of it ended and
+  // the C type it was read as (another C type reads the value from its start). Reset at every
+  // fetch.
+  struct ColumnReadPosition {
+    std::size_t offset = 0;
+    SQLSMALLINT cType = 0;
+  };
+  std::vector<ColumnReadPosition> readPositions;
+  // Forgets where the reads of the current row ended.
+  void ResetReadPositions() { readPositions.assign(readPositions.size(), ColumnReadPosition{}); }
   std::int32_t transferRequest = -1;  // the open transfer request; -1 when none
   std::int32_t transferDescribedAtPrepare = 0;
   AccessPath configuredAccessPath = AccessPath::Automatic;

@@ -59,9 +59,11 @@ class CStatementView : public CDiagnosticTarget {
   virtual CConnectionView& Connection() const = 0;
   virtual CStatementData* Data() const = 0;
 
-  // The text as the application gave it, and what translation made of it.
+  // The text as the application gave it, and what translation made of it: whether the statement
+  // holds a translation program, and the text of its latest replay (empty once it was freed).
   virtual const std::string& Text() const = 0;
   virtual SQLINTEGER TextLength() const = 0;
+  virtual bool HasTranslationProgram() const = 0;
   virtual std::string_view TranslatedText() const = 0;
   virtual std::int16_t Kind() const = 0;
   virtual std::int16_t ParameterMarkerCount() const = 0;
@@ -75,6 +77,8 @@ class CStatementView : public CDiagnosticTarget {
   virtual SQLULEN* ParamSetIndex() const = 0;
   virtual SQLULEN MaxRows() const = 0;
   virtual SQLULEN RowsetSize() const = 0;
+  // SQL_BIND_TYPE: 0 column-wise, else the size of one row of the bound structures.
+  virtual SQLULEN BindType() const = 0;
 
   // The result as the engine describes it.
   virtual std::int16_t ResultColumnCount() const = 0;
@@ -85,6 +89,12 @@ class CStatementView : public CDiagnosticTarget {
   virtual void SetRowCount(SQLLEN count) = 0;
   virtual std::int16_t GetState() const = 0;
   virtual void SetState(std::int16_t state) = 0;
+  // The rows fetched from the result so far (-1 once its end was reached) and the number of the
+  // row the application may read (0: none).
+  virtual std::int32_t FetchedRows() const = 0;
+  virtual void SetFetchedRows(std::int32_t rows) = 0;
+  virtual std::int32_t CurrentRow() const = 0;
+  virtual void SetCurrentRow(std::int32_t row) = 0;
 
  protected:
   ~CStatementView() = default;

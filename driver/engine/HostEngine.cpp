@@ -4,6 +4,7 @@
 
 #include "common/Names.h"
 #include "driver/base/ODBCException.h"
+#include "driver/base/StatementKind.h"
 #include "driver/base/StringTable.h"
 #include "driver/engine/DataSourceKeys.h"
 #include "platform/AsciiText.h"
@@ -87,6 +88,8 @@ void CHostEngine::DestroyEnvironmentData(CEnvironmentData* data) {
 // ---- Identity ------------------------------------------------------------------------------
 
 void CHostEngine::RefreshSession(const CStatementView& statement) {
+  // The identity the engine holds most often is the statement's own: nothing to look up then.
+  if (identity_.dataSourceName == statement.Connection().DataSourceName()) return;
   // While the driver unloads, the registry no longer knows the statement.
   CConnectionView* connection = services_.FindConnectionOf(statement);
   if (connection == nullptr) return;
@@ -103,69 +106,28 @@ void CHostEngine::TakeIdentity(const CConnectionView& connection) {
   if (const CConnectionData* data = connection.Data()) identity_.readOnly = data->readOnly;
 }
 
-// ---- Dispatch ------------------------------------------------------------------------------
+// ---- Results ---------------------------------------------------------------------------------
 
-// Transactions send nothing to the host in this read-only driver.
-void CHostEngine::Transact(CConnectionView&, SQLUSMALLINT) {}
-
-void CHostEngine::NumResultCols(CStatementView& statement, SQLSMALLINT*) { ThrowHostLibraryUnavailable(statement); }
-
-SQLRETURN CHostEngine::DescribeCol(CStatementView& statement, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                                   SQLSMALLINT*, SQLULEN*, SQLSMALLINT*, SQLSMALLINT*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::ColAttributes(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
-                                     SQLSMALLINT*, SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::OnStatementText(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::Prepare(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-void CHostEngine::OnDirectText(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
-
-void CHostEngine::Execute(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
-}
-
-// Closing needs the host only when the statement holds an open transfer request or DRDA
-// section; a statement without either has nothing to close.
+// A query on the DRDA path closes its cursor and keeps its prepared section; closing a transfer
+// request needs the transfer path's close. A statement that holds nothing has nothing to close.
 void CHostEngine::CloseCursor(CStatementView& statement) {
   RefreshSession(statement);
   CStatementData* data = statement.Data();
   if (data == nullptr) return;
-  if (data->transferRequest == -1 && data->drdaSection == 0) return;
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::Fetch(CStatementView& statement) {
-  RefreshSession(statement);
-  ThrowHostLibraryUnavailable(statement);
+  AccessPath path = AccessPath::Automatic;
+  std::int32_t bufferLength = 0;
+  if (data->drdaSection != 0 && statement.Kind() == kKindQuery && data->GetAccessPath(path, bufferLength) &&
+      path == AccessPath::Drda)
+    CloseCursorDrda(statement, 0);
+  if (data->transferRequest != -1) ThrowHostLibraryUnavailable(statement);
 }
 
 void CHostEngine::RestoreRowBuffer(CStatementView& statement) { ThrowHostLibraryUnavailable(statement); }
 
 void CHostEngine::LoadCachedRow(CStatementView& statement, SQLLEN) { ThrowHostLibraryUnavailable(statement); }
 
-SQLRETURN CHostEngine::ExtendedFetch(CStatementView& statement, SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
 SQLRETURN CHostEngine::GetRowData(CStatementView& statement, SQLLEN, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
                                   SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
-SQLRETURN CHostEngine::GetData(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
   ThrowHostLibraryUnavailable(statement);
 }
 
@@ -174,13 +136,9 @@ SQLRETURN CHostEngine::GetRowsetData(CStatementView& statement, SQLULEN, SQLUSMA
   ThrowHostLibraryUnavailable(statement);
 }
 
-SQLRETURN CHostEngine::GetColumnData(CStatementView& statement, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN,
-                                     SQLLEN*) {
-  ThrowHostLibraryUnavailable(statement);
-}
-
+// Positioning inside a rowset needs the row cache, which the engine does not keep.
 SQLRETURN CHostEngine::SetPos(CStatementView& statement, SQLUSMALLINT, SQLUSMALLINT, SQLUSMALLINT) {
-  ThrowHostLibraryUnavailable(statement);
+  statement.Fail(strings::kStateS1C00, strings::kMsgDriverNotCapable);
 }
 
 // The debug switches are read when a statement is checked for a debug stop.

@@ -21,6 +21,8 @@
 #include "driver/engine/DriverEngine.h"
 #include "driver/engine/EngineServices.h"
 #include "driver/engine/HostLibraries.h"
+#include "driver/engine/values/ColumnAttributes.h"
+#include "driver/engine/values/DrdaColumn.h"
 #include "platform/WinTypes.h"
 #include "ui/WinUser.h"
 
@@ -68,18 +70,12 @@ class CHostEngine : public CDriverEngine {
   // library's "not available" code as native error and no message text.
   [[noreturn]] static void ThrowHostLibraryUnavailable(CStatementView& statement);
 
-  // Dispatch: the statement operations. Without the host paths they fail as an unavailable
-  // host library.
-  void NumResultCols(CStatementView& statement, SQLSMALLINT* count) override;
+  // The results: without the host paths they fail as an unavailable host library.
   SQLRETURN DescribeCol(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
                         SQLSMALLINT* pfNullable) override;
   SQLRETURN ColAttributes(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
                           SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) override;
-  void OnStatementText(CStatementView& statement) override;
-  void Prepare(CStatementView& statement) override;
-  void OnDirectText(CStatementView& statement) override;
-  void Execute(CStatementView& statement) override;
   void CloseCursor(CStatementView& statement) override;
   SQLRETURN Fetch(CStatementView& statement) override;
   void RestoreRowBuffer(CStatementView& statement) override;
@@ -95,9 +91,34 @@ class CHostEngine : public CDriverEngine {
   // One column of the current query row converted to a C type (called by GetData).
   virtual SQLRETURN GetColumnData(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
                                   SQLLEN cbValueMax, SQLLEN* pcbValue);
-  void Transact(CConnectionView& connection, SQLUSMALLINT fType) override;
+  // The SQL type of a catalog record's type name: record form 4 holds the 8-character SQL
+  // type name, the other forms the 5-character field type; length is the record's field length.
+  static SQLSMALLINT TransferTypeToSqlType(int recordForm, std::string_view typeName, int length);
   SQLRETURN SetPos(CStatementView& statement, SQLUSMALLINT irow, SQLUSMALLINT fOption, SQLUSMALLINT fLock) override;
   void ReloadDebugVariables() override;
+
+  // ---- Dispatch and transactions (StatementDispatch.cpp) --------------------------------------
+
+  // The statement's text before translation, at SQLPrepare after translation, at SQLExecDirect
+  // after translation, and one parameter set after its replay: what the statement's kind and
+  // access path send where. Modifying statements are refused: the driver is read-only.
+  void OnStatementText(CStatementView& statement) override;
+  void Prepare(CStatementView& statement) override;
+  void OnDirectText(CStatementView& statement) override;
+  void Execute(CStatementView& statement) override;
+  // Closes whatever host work the statement still has open (its transfer request, its DRDA
+  // section) and forgets that it was prepared or described at SQLPrepare.
+  void FinishPendingWork(CStatementView& statement);
+  void NumResultCols(CStatementView& statement, SQLSMALLINT* count) override;
+  void Transact(CConnectionView& connection, SQLUSMALLINT fType) override;
+
+  // ---- Debug stops (DebugStops.cpp) -----------------------------------------------------------
+
+  // The read-only stop that shows a statement's text before translation, and the stop before a
+  // text is sent, in which the user may edit it. Neither stops yet.
+  virtual void DebugStatement(std::string_view text, std::string_view header, CStatementView& statement,
+                              int fixedBuffer);
+  virtual void DebugQuery(std::string_view text, std::string_view title, CStatementView& statement);
 
   // ---- Connecting (Connecting.cpp) ----------------------------------------------------------
 
@@ -126,11 +147,49 @@ class CHostEngine : public CDriverEngine {
 
   // ---- The DRDA statement path (drda/) --------------------------------------------------------
 
+  // Prepares the statement's translated text (leading blanks skipped) on a new section and
+  // describes its columns.
+  virtual void PrepareSelectDrda(CStatementView& statement);
+  // Prepares when the statement has no section, closes a cursor still open on it, opens the
+  // cursor (with the parameter values when the text has markers) and describes the columns.
+  virtual void OpenCursorDrda(CStatementView& statement);
+  // Closes the cursor of the statement's section; a non-zero release gives the section back.
+  virtual void CloseCursorDrda(CStatementView& statement, int release);
+  // The statement data's parameter block from the statement's bindings, one entry per marker;
+  // a value that cannot be sent is posted on the statement and thrown.
+  void BuildParameterEntries(CStatementView& statement);
+  // The next row of the statement's cursor becomes its current DRDA row.
+  void FetchDrda(CStatementView& statement);
+  // Posts the diagnostic of a DRDA return code on the statement and throws: 511 (end of data)
+  // as SQL_NO_DATA_FOUND without a diagnostic, 1 as 01000 with SQL_SUCCESS_WITH_INFO, any other
+  // as S1000 with the code as native error.
+  [[noreturn]] void ThrowDrdaError(std::int32_t code, CStatementView& statement);
+  // Column icol of the current DRDA row, checked against the row; kInvalidHostData when the
+  // statement has no current row or no description of the column.
+  hostvalues::ValueStatus LocateDrdaColumn(const CStatementData& data, SQLUSMALLINT icol,
+                                           const ColumnDescription*& description,
+                                           hostvalues::LocatedValue& value) const;
+  // A column of the current DRDA row in a C type, and the describe answers of a DRDA column
+  // (column 0 and undescribed columns write nothing).
+  SQLRETURN GetDataDrda(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                        SQLLEN cbValueMax, SQLLEN* pcbValue);
+  SQLRETURN DescribeColDrda(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                            SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef,
+                            SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributesDrda(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
+                              SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
+
   // Releases the statement's open DRDA section, if any (the result does not matter); the section
   // becomes 0.
   void ReleaseDrdaSection(CStatementData& data);
 
   // ---- The transfer statement path (transfer/) ----------------------------------------------
+
+  // Sends the session options and the statement's translated text and describes the result,
+  // falling back to DRDA when the transfer service cannot run it (openFlag 1 then opens the DRDA
+  // cursor, 0 only prepares); finishes the statement's open request.
+  virtual void DescribeTransferQuery(CStatementView& statement, int openFlag);
+  virtual void CloseTransferRequest(CStatementView& statement);
 
   // Opens a request of the connection for text; its handle is written to handle. The
   // transfer library's result, 0xFFFF without connection data.
@@ -140,6 +199,20 @@ class CHostEngine : public CDriverEngine {
   // The environment's end of the transfer library's session (nothing when the library was
   // never loaded).
   void EndTransferSession();
+  // The result of a query on the transfer path: the shape and name of column icol (false when
+  // the statement has no such transfer column), the record fetch and a column of the current
+  // record.
+  bool FindTransferColumn(const CStatementData& data, SQLUSMALLINT icol, hostvalues::TransferColumnShape& shape,
+                          std::string_view& name) const;
+  void FetchTransferRecord(CStatementView& statement);
+  SQLRETURN GetDataTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                            SQLLEN cbValueMax, SQLLEN* pcbValue);
+  // The describe answers of a transfer column (column 0 and unknown columns write nothing).
+  SQLRETURN DescribeColTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLCHAR* szColName,
+                                SQLSMALLINT cbColNameMax, SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType,
+                                SQLULEN* pcbColDef, SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable);
+  SQLRETURN ColAttributesTransfer(CStatementView& statement, SQLUSMALLINT icol, SQLUSMALLINT fDescType,
+                                  SQLPOINTER rgbDesc, SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc);
 
   // ---- Catalog result sets (catalog/) --------------------------------------------------------
 

@@ -20,6 +20,8 @@ class CTransferRecordReader {
   bool Next();
   std::size_t Length() const { return lengths_[0]; }
   std::uint16_t LengthAt(std::size_t i) const { return lengths_[i]; }
+  // The bytes the record holds (common/TransferLibrary.h): no field length may pass it.
+  std::size_t RecordLength() const { return lengths_[xferlib::kRecordLength]; }
   // Bytes [at, at + n) of the record translated to ANSI; the record itself stays as it is.
   std::string Text(std::size_t at, std::size_t n) const;
   const char* Bytes() const { return record_; }

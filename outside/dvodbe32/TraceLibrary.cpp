@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sqlext.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,8 +116,12 @@ class CTraceState {
 
   // The areas are looked for, and a mapped one checked, at most once a second. An area whose
   // name was removed belonged to a settings program that is gone: its switches count no more.
+  // Every traced function of the driver asks, so the clock read is the coarse one (a tick
+  // suffices for a once-a-second check).
   void MapAreas() {
-    auto now = std::chrono::steady_clock::now();
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const auto now = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
     if (now < nextTry_) return;
     nextTry_ = now + std::chrono::seconds(1);
     if (flags_ && flags_->Removed()) flags_.reset();
@@ -126,7 +131,7 @@ class CTraceState {
   }
 
   std::unique_ptr<platform::CSharedMapping> flags_, global_;
-  std::chrono::steady_clock::time_point nextTry_{};
+  std::chrono::nanoseconds nextTry_{};
 };
 
 // Argument formatting.

@@ -21,33 +21,32 @@ namespace {
 using namespace settings;
 using ui::UserScript;
 
-// The log lines of a good run of the router path, up to the transfer test.
+// The log lines of a good run of the router path, up to the transfer library.
 const std::string kRouterLibraries =
     "ROUTER TYPE = Dorvane Router\r\n\r\n"
     "Successfully loaded M32APPC.DLL\r\n"
     "Dorvane Marlo/400 Library.\r\n\r\n"
     "Successfully loaded VQALIAS.DLL\r\n\r\n"
     "Successfully loaded VQDRDA.DLL\r\n\r\n";
-// The transfer library has no stand-in: its load fails, and its requests answer "not available".
-const std::string kNoTransferLibrary = "Error on load VQXFER.DLL\r\nSystem Error: File was not found\r\n";
+const std::string kTransferLoaded = "Successfully loaded VQXFER.DLL\r\n\r\n";
 const std::string kRouterWarning =
     "Warning : EHNAPPC.DLL, EHNRTRW.DLL, EHNTFW.DLL must be from the same software supplier !!!.\r\n\r\n";
-const std::string kTransferNotAvailable =
+const std::string kLibrariesLoaded = "DLL Test completed successfully.\r\n\r\n";
+const std::string kTransferHead =
     "\r\nTRANSFER TEST\r\n"
     "\r\nSystem name: TESTHOST\r\n"
-    "- Extract Tables Test\r\n"
-    "Transfer Error : Undefined Transfer error\r\n"
-    "- Select Test\r\n"
-    "Transfer Error : Undefined Transfer error\r\n\r\n"
-    "Transfer Test has not been completed.\r\n\r\n";
+    "- Extract Tables Test\r\n";
+const std::string kTransferPassed =
+    kTransferHead + "- Select Test\r\n" + "Transfer Test completed successfully.\r\n\r\n";
+const std::string kTransferStopped = "Transfer Test has not been completed.\r\n\r\n";
 const std::string kDrdaHead =
     "\r\nDRDA TEST\r\n"
     "\r\nSystem name: TESTHOST\r\n"
     "- Select Test\r\n";
 const std::string kDrdaPassed = "DRDA Test completed successfully.\r\n\r\n";
 const std::string kDrdaFailed = "DRDA Test has not been completed.\r\n\r\n";
-const std::string kGoodLog =
-    kRouterLibraries + kNoTransferLibrary + kRouterWarning + kTransferNotAvailable + kDrdaHead + kDrdaPassed;
+const std::string kAllLoaded = kRouterLibraries + kTransferLoaded + kRouterWarning + kLibrariesLoaded;
+const std::string kGoodLog = kAllLoaded + kTransferPassed + kDrdaHead + kDrdaPassed;
 
 class ConnectionTest : public drdahost::CDrdaHostTest {
  protected:
@@ -62,6 +61,8 @@ class ConnectionTest : public drdahost::CDrdaHostTest {
   }
   void TearDown() override {
     ::setenv("DVODBC_LIBDIR", testsupport::DistDirectory().c_str(), 1);
+    ::unsetenv("DVODBC_TRANSFER_FAULTS");
+    ::unsetenv("DVODBC_TRANSFER_LOG");
     CDrdaHostTest::TearDown();
   }
 
@@ -116,12 +117,28 @@ class ConnectionTest : public drdahost::CDrdaHostTest {
   // of that name that is no library; answers the directory.
   std::filesystem::path OnlyLibraries(const std::vector<const char*>& present,
                                       const std::vector<const char*>& corrupt = {}) {
-    auto dir = testsupport::TestDirectory() / ("libs" + std::to_string(++libDirs_));
+    static int libDirs = 0;  // the test directory is the process's: one name per use
+    auto dir = testsupport::TestDirectory() / ("libs" + std::to_string(++libDirs));
     std::filesystem::create_directories(dir);
     for (const char* lib : present) std::filesystem::create_symlink(testsupport::DistDirectory() / lib, dir / lib);
     for (const char* lib : corrupt) std::ofstream(dir / lib) << "not a library";
     ::setenv("DVODBC_LIBDIR", dir.c_str(), 1);
     return dir;
+  }
+
+  // The DRDA libraries of the build with the tests' own transfer library (written to the
+  // contract, it answers every request) in their place.
+  std::unique_ptr<CFakeTransfer> WithFakeTransferLibrary() {
+    auto dir = OnlyLibraries({"libm32appc.so", "libvqalia32.so", "libvqdrda32.so"});
+    std::filesystem::create_symlink(DVODBC_FAKE_TRANSFER_LIBRARY, dir / "libvqxfer32.so");
+    return std::make_unique<CFakeTransfer>(dir / "libvqxfer32.so");
+  }
+
+  std::vector<testhost::ConversationLog> ConversationsOf(const std::string& program) {
+    std::vector<testhost::ConversationLog> out;
+    for (const auto& c : Conversations())
+      if (c.program == program) out.push_back(c);
+    return out;
   }
 
   // The statements the host prepared, over every conversation.
@@ -135,15 +152,26 @@ class ConnectionTest : public drdahost::CDrdaHostTest {
 
   std::unique_ptr<testsupport::COdbcConfig> odbc_;
   CSettingsApp app_;
-  int libDirs_ = 0;
 };
 
-TEST_F(ConnectionTest, AGoodDataSourcePassesTheDrdaTest) {
+TEST_F(ConnectionTest, AGoodDataSourcePassesBothTests) {
+  auto requests = testsupport::TestDirectory() / "transfer.log";
+  ::setenv("DVODBC_TRANSFER_LOG", requests.c_str(), 1);
   auto out = RunTest("GOOD", "testuser", "testpwd");
   EXPECT_EQ(out.log, kGoodLog);
-  ASSERT_FALSE(Conversations().empty());
+  // The transfer test's requests, each ended with its own text, by the upper-cased user.
+  EXPECT_EQ(
+      ReadFile(requests),
+      "1|1|TESTHOST|TESTUSER|0|EXTRACT TABLES\n5|1|TESTHOST|TESTUSER|0|EXTRACT TABLES\n"
+      "1|1|TESTHOST|TESTUSER|0|SELECT * FROM QIWS/QCUSTCDT\n5|1|TESTHOST|TESTUSER|0|SELECT * FROM QIWS/QCUSTCDT\n");
+  std::vector<std::string> transfers;
+  for (const auto& c : ConversationsOf("TRANSFER"))
+    for (const auto& r : c.requests) transfers.push_back(c.user + ": " + r.statement);
+  EXPECT_EQ(transfers, (std::vector<std::string>{"TESTUSER: EXTRACT TABLES", "TESTUSER: SELECT * FROM QIWS/QCUSTCDT"}));
+  auto drda = ConversationsOf("DRDA");
+  ASSERT_FALSE(drda.empty());
   // Upper-cased user, the first library of the list as the collection, the test's query.
-  EXPECT_EQ(Conversations().front().user, "TESTUSER");
+  EXPECT_EQ(drda.front().user, "TESTUSER");
   std::lock_guard lock(Host().Database().Mutex());
   EXPECT_NE(Host().Database().FindPackage("QIWS", "QELPACKG0"), nullptr);
   EXPECT_EQ(PreparedStatements(), (std::vector<std::string>{"SELECT * FROM QIWS.QCUSTCDT"}));
@@ -158,32 +186,32 @@ TEST_F(ConnectionTest, AGoodDataSourcePassesTheDrdaTest) {
 // The transfer library's contract: a library written to it (the tests' own) serves both
 // requests of the transfer test, each read to its end, and the test passes.
 TEST_F(ConnectionTest, ATransferLibraryOfTheContractPassesTheTransferTest) {
-  auto dir = OnlyLibraries({"libm32appc.so", "libvqalia32.so", "libvqdrda32.so"});
-  std::filesystem::create_symlink(DVODBC_FAKE_TRANSFER_LIBRARY, dir / "libvqxfer32.so");
-  CFakeTransfer transfer(dir / "libvqxfer32.so");
-  transfer.AddText("QIWS      Sample library");
-  transfer.AddBytes(CFakeTransfer::Host("QIWS/QCUSTCDT  TABLE"), {13, 2, 20});
+  auto transfer = WithFakeTransferLibrary();
+  transfer->AddText("QIWS      Sample library");
+  transfer->AddBytes(CFakeTransfer::Host("QIWS/QCUSTCDT  TABLE"), {13, 2, 20});
   auto out = RunTest("GOOD", "testuser", "testpwd");
-  EXPECT_EQ(out.log, kRouterLibraries + "Successfully loaded VQXFER.DLL\r\n\r\n" + kRouterWarning +
-                         "DLL Test completed successfully.\r\n\r\n"
-                         "\r\nTRANSFER TEST\r\n"
-                         "\r\nSystem name: TESTHOST\r\n"
-                         "- Extract Tables Test\r\n"
-                         "- Select Test\r\n"
-                         "Transfer Test completed successfully.\r\n\r\n" +
-                         kDrdaHead + kDrdaPassed);
+  EXPECT_EQ(out.log, kGoodLog);
   const std::string who = "|1||TESTHOST|TESTUSER|TESTPWD|";
-  EXPECT_EQ(transfer.Calls(), (std::vector<std::string>{
-                                  "1" + who + "EXTRACT TABLES|280|32767|0",
-                                  "5" + who + "EXTRACT TABLES|280|0|4711",
-                                  "1" + who + "SELECT * FROM QIWS/QCUSTCDT|280|32767|0",
-                                  "5" + who + "SELECT * FROM QIWS/QCUSTCDT|280|0|4711",
-                              }));
+  EXPECT_EQ(transfer->Calls(), (std::vector<std::string>{
+                                   "1" + who + "EXTRACT TABLES|280|32767|0",
+                                   "5" + who + "EXTRACT TABLES|280|0|4711",
+                                   "1" + who + "SELECT * FROM QIWS/QCUSTCDT|280|32767|0",
+                                   "5" + who + "SELECT * FROM QIWS/QCUSTCDT|280|0|4711",
+                               }));
+}
+
+TEST_F(ConnectionTest, AWrongPasswordStopsTheTestAtTheTransferQuery) {
+  auto out = RunTest("GOOD", "testuser", "wrong");
+  EXPECT_EQ(out.log, kAllLoaded + kTransferHead + "Transfer Error : Invalid user ID or password\r\n" +
+                         "- Select Test\r\n" + "Transfer Error : Invalid user ID or password\r\n\r\n" +
+                         kTransferStopped);
+  EXPECT_TRUE(ConversationsOf("DRDA").empty());
 }
 
 TEST_F(ConnectionTest, AWrongPasswordEndsTheDrdaTestWithTheLibrarysText) {
+  auto transfer = WithFakeTransferLibrary();
   auto out = RunTest("GOOD", "testuser", "wrong");
-  EXPECT_EQ(out.log, kRouterLibraries + kNoTransferLibrary + kRouterWarning + kTransferNotAvailable + kDrdaHead +
+  EXPECT_EQ(out.log, kAllLoaded + kTransferPassed + kDrdaHead +
                          "Error : User ID or Password Invalid\r\n(259) DRDA Connect Error\r\n\r\n" + kDrdaFailed);
   EXPECT_TRUE(PreparedStatements().empty());
 }
@@ -196,14 +224,38 @@ TEST_F(ConnectionTest, AnEmptyTableIsAWorkingConnection) {
   EXPECT_EQ(RunTest("GOOD", "testuser", "testpwd").log, kGoodLog);
 }
 
-TEST_F(ConnectionTest, AFailedPrepareShowsTheHostsErrorAndClosesNothing) {
-  // OTHER may use the package but not read the file.
-  ASSERT_NE(ConnectOrFail(), -1);  // TESTUSER binds the package and grants it
+TEST_F(ConnectionTest, AFailingTransferQueryStopsTheTestBeforeTheDrdaTest) {
   {
     std::lock_guard lock(Host().Database().Mutex());
     Host().Database().RemoveAuthority(testhost::ObjectType::File, "QIWS", "QCUSTCDT", testhost::kPublicUser);
   }
   auto out = RunTest("GOOD", "other", "otherpwd");
+  EXPECT_EQ(out.log, kAllLoaded + kTransferHead + "- Select Test\r\n" +
+                         "Transfer Error : Error in Transfer request.\r\n\r\n" + kTransferStopped);
+  EXPECT_TRUE(ConversationsOf("DRDA").empty());
+  ASSERT_EQ(ConversationsOf("TRANSFER").size(), 2u);
+  EXPECT_EQ(ConversationsOf("TRANSFER")[1].requests.at(0).reply,
+            "SQL0551 - Not authorized to object QCUSTCDT in QIWS type *FILE.");
+}
+
+TEST_F(ConnectionTest, AFailedExtractIsLoggedAndTheQueryStillRuns) {
+  ::setenv("DVODBC_TRANSFER_FAULTS", "request=5*1@EXTRACT", 1);
+  auto out = RunTest("GOOD", "testuser", "testpwd");
+  EXPECT_EQ(out.log, kAllLoaded + kTransferHead + "Transfer Error : Error in Transfer request.\r\n" +
+                         "- Select Test\r\n" + "Transfer Test completed successfully.\r\n\r\n" + kDrdaHead +
+                         kDrdaPassed);
+}
+
+TEST_F(ConnectionTest, AFailedPrepareShowsTheHostsErrorAndClosesNothing) {
+  // OTHER may use the package but not read the file; the transfer test passes on its own library.
+  ASSERT_NE(ConnectOrFail(), -1);  // TESTUSER binds the package and grants it
+  {
+    std::lock_guard lock(Host().Database().Mutex());
+    Host().Database().RemoveAuthority(testhost::ObjectType::File, "QIWS", "QCUSTCDT", testhost::kPublicUser);
+  }
+  auto transfer = WithFakeTransferLibrary();
+  auto out = RunTest("GOOD", "other", "otherpwd");
+  ASSERT_NE(out.log.find(kDrdaHead), std::string::npos) << out.log;
   std::string drda = out.log.substr(out.log.find(kDrdaHead) + kDrdaHead.size());
   EXPECT_EQ(drda.rfind("Error : ", 0), 0u) << drda;
   EXPECT_NE(drda.find("(262)"), std::string::npos) << drda;  // the prepare's code, not the close's
@@ -226,19 +278,49 @@ TEST_F(ConnectionTest, MissingAndBrokenLibrariesEndTheTestWhereTheyAreNeeded) {
   const std::string corrupt =
       "System Error: System was out of memory, executable file was corrupt, or relocations were invalid\r\n";
   const Case cases[] = {
-      {"no router library", "GOOD", {"libvqalia32.so", "libvqdrda32.so"}, {},
+      {"no transfer library",
+       "GOOD",
+       {"libm32appc.so", "libvqalia32.so", "libvqdrda32.so"},
+       {},
+       kRouterLibraries + "Error on load VQXFER.DLL\r\n" + notFound},
+      {"a transfer library that is no library",
+       "GOOD",
+       {"libm32appc.so", "libvqalia32.so", "libvqdrda32.so"},
+       {"libvqxfer32.so"},
+       kRouterLibraries + "Error on load VQXFER.DLL\r\n" + corrupt},
+      {"no router library",
+       "GOOD",
+       {"libvqalia32.so", "libvqdrda32.so"},
+       {},
        "ROUTER TYPE = Dorvane Router\r\n\r\nError on load M32APPC.DLL\r\n" + notFound},
-      {"a router library that is no library", "GOOD", {"libvqalia32.so", "libvqdrda32.so"}, {"libm32appc.so"},
+      {"a router library that is no library",
+       "GOOD",
+       {"libvqalia32.so", "libvqdrda32.so"},
+       {"libm32appc.so"},
        "ROUTER TYPE = Dorvane Router\r\n\r\nError on load M32APPC.DLL\r\n" + corrupt},
-      {"no DRDA library", "GOOD", {"libm32appc.so", "libvqalia32.so"}, {},
+      {"no DRDA library",
+       "GOOD",
+       {"libm32appc.so", "libvqalia32.so"},
+       {},
        "ROUTER TYPE = Dorvane Router\r\n\r\nSuccessfully loaded M32APPC.DLL\r\nDorvane Marlo/400 Library.\r\n\r\n"
-       "Successfully loaded VQALIAS.DLL\r\n\r\nError on load VQDRDA.DLL\r\n" + notFound},
-      {"no LU-alias library", "GOOD", {"libm32appc.so", "libvqdrda32.so"}, {},
+       "Successfully loaded VQALIAS.DLL\r\n\r\nError on load VQDRDA.DLL\r\n" +
+           notFound},
+      {"no LU-alias library",
+       "GOOD",
+       {"libm32appc.so", "libvqdrda32.so"},
+       {},
        "ROUTER TYPE = Dorvane Router\r\n\r\nSuccessfully loaded M32APPC.DLL\r\nDorvane Marlo/400 Library.\r\n\r\n"
-       "Error on load VQALIAS.DLL\r\n" + notFound},
-      {"the SNA path without WinCSV", "SNA", {"libwappc32.so", "libvqalia32.so", "libvqdrda32.so"}, {},
+       "Error on load VQALIAS.DLL\r\n" +
+           notFound},
+      {"the SNA path without WinCSV",
+       "SNA",
+       {"libwappc32.so", "libvqalia32.so", "libvqdrda32.so"},
+       {},
        "ROUTER TYPE = SNA Server\r\n\r\nError on load WINCSV.DLL\r\n" + notFound},
-      {"the SNA path without either library", "SNA", {"libvqalia32.so"}, {},
+      {"the SNA path without either library",
+       "SNA",
+       {"libvqalia32.so"},
+       {},
        "ROUTER TYPE = SNA Server\r\n\r\nError on load WINAPPC.DLL\r\n" + notFound + "Error on load WINCSV.DLL\r\n" +
            notFound},
       {"a router type the test does not serve", "CLIENT", {}, {}, "ROUTER TYPE = \r\n\r\nRouter unknown \r\n"},
@@ -259,9 +341,9 @@ TEST_F(ConnectionTest, TheSnaServerPathLoadsWinAppcAndWinCsv) {
             "Successfully loaded WINCSV.DLL\r\n\r\n"
             "Successfully loaded VQALIAS.DLL\r\n\r\n"
             "Successfully loaded VQDRDA.DLL\r\n\r\n" +
-                kNoTransferLibrary + kTransferNotAvailable + kDrdaHead + kDrdaPassed);
+                kTransferLoaded + kLibrariesLoaded + kTransferPassed + kDrdaHead + kDrdaPassed);
   ASSERT_FALSE(Conversations().empty());
-  EXPECT_EQ(Conversations().front().providerKind, 2);
+  for (const auto& c : Conversations()) EXPECT_EQ(c.providerKind, 2) << c.program;
 }
 
 TEST_F(ConnectionTest, TheLogIsSavedWhereTheUserChoseItLinesCutAt100) {

@@ -147,12 +147,14 @@ TEST(ConnectionTextTest, LoadedLibrariesAreCalledThroughTheirWrappers) {
   EXPECT_FALSE(found);
   platform::CLibrary drda = CTestDialog::LoadCheckedLibrary("VQDRDA32.DLL", nullptr, found, error);
   ASSERT_TRUE(drda) << error;
-  platform::CLibrary missing = CTestDialog::LoadCheckedLibrary("VQXFER32.DLL", nullptr, found, error);
+  platform::CLibrary transfer = CTestDialog::LoadCheckedLibrary("VQXFER32.DLL", nullptr, found, error);
+  ASSERT_TRUE(transfer) << error;
+  platform::CLibrary missing = CTestDialog::LoadCheckedLibrary("NOSUCH32.DLL", nullptr, found, error);
   EXPECT_FALSE(missing);
   EXPECT_EQ(error, "File was not found");
 
   std::ofstream(platform::WindowsDirectory() / std::string(names::kAppcConfigIni)) << "[Systems]\nSYSA=127.0.0.1:1\nSYSB=127.0.0.1:2\n";
-  CTestLibraries libraries(router, drda, missing, nullptr);
+  CTestLibraries libraries(router, drda, transfer, nullptr);
   std::uint16_t count = 0;
   char names[appc::kMaxSystems][appc::kSystemNameSize] = {};
   EXPECT_EQ(libraries.QuerySystems(0, &count, names), 0);
@@ -166,9 +168,15 @@ TEST(ConnectionTextTest, LoadedLibrariesAreCalledThroughTheirWrappers) {
   std::uint16_t length = sizeof text;
   EXPECT_EQ(libraries.DrdaErrorMsg(text, &length), 0);
   EXPECT_EQ(std::strlen(text) + 1, length);
-  // The transfer library is missing: its wrappers answer without calling anything.
+  // The transfer library answers itself: a system that does not answer cannot be signed on to,
+  // and the handle stays as it was.
   std::int32_t handle = 0;
-  EXPECT_EQ(libraries.KtfRequest(1, "", "SYSA", "U", "P", 1, "EXTRACT TABLES", 280, 32767, &handle), 0x9999);
+  EXPECT_EQ(libraries.KtfRequest(1, "", "SYSA", "U", "P", 1, "EXTRACT TABLES", 280, 32767, &handle), 3);
+  EXPECT_EQ(handle, 0);
+  char* message = nullptr;
+  std::uint16_t* lengths = nullptr;
+  ASSERT_EQ(libraries.KtfFetch(handle, 8, &message, &lengths), 0);
+  EXPECT_EQ(std::string(message, lengths[0]).rfind("WS0004 - System SYSA cannot be reached: ", 0), 0u);
 }
 
 }  // namespace

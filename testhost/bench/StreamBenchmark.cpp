@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "testhost/TestHost.h"
-#include "testhost/bench/BenchRows.h"
+#include "testhost/store/BenchLibrary.h"
 #include "testhost/tests/DdmTestClient.h"
 
 using namespace ddmtest;
@@ -23,7 +23,7 @@ testhost::CTestHost& Host() {
     c.rdbName = "TESTRDB";
     c.users = {{"BENCH", "BENCHPWD"}};
     auto h = std::make_unique<testhost::CTestHost>(c);
-    testhost::bench::CreateRows8(h->Database(), kRows, "BENCH");
+    testhost::CreateBenchRows(h->Database(), "BENCH", kRows);
     h->Start();
     return h;
   }();
@@ -80,7 +80,7 @@ void StreamRows(benchmark::State& state) {
   c.Exchange(BindChain("TESTRDB", "BENCH", "QELPACKG0"));
   Bytes csn = Pkgnamcsn("TESTRDB", "BENCH", "QELPACKG0", "TESTTOKN", 1);
   auto prepared = c.Exchange(Cat({Dss(0x51, 1, Obj(0x200D, Cat({csn, Obj(0x2116, {0xF1})}))),
-                                  Dss(0x03, 1, Sqlstt(testhost::bench::kRows8Query))}));
+                                  Dss(0x03, 1, Sqlstt(testhost::kBenchSelect))}));
   if (prepared.empty() || prepared[0].codePoint != 0x2411) {
     std::size_t pos = 0;
     int code = prepared.empty() ? 0 : ParseSqlca(prepared[0].data, pos).sqlcode;

@@ -39,6 +39,22 @@ bool HostName(const std::string& s, std::size_t max) {
   });
 }
 
+// A comma-separated list of names, upper-cased, blanks around them dropped, empty ones left out.
+std::vector<std::string> NameList(const std::string& text) {
+  std::vector<std::string> names;
+  std::string m;
+  for (char ch : text + ",") {
+    if (ch == ',') {
+      while (!m.empty() && m.back() == ' ') m.pop_back();
+      if (!m.empty()) names.push_back(Upper(m));
+      m.clear();
+    } else if (ch != ' ' || !m.empty()) {
+      m.push_back(ch);
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 HostConfig LoadHostConfig(const std::filesystem::path& file) {
@@ -66,18 +82,10 @@ HostConfig LoadHostConfig(const std::filesystem::path& file) {
     std::filesystem::path db = *v;
     c.databasePath = *v == ":memory:" || db.is_absolute() ? *v : (file.parent_path() / db).string();
   }
-  if (auto v = read("Host", "Modes")) {
-    c.modes.clear();
-    std::string m;
-    for (char ch : *v + ",") {
-      if (ch == ',') {
-        while (!m.empty() && m.back() == ' ') m.pop_back();
-        if (!m.empty()) c.modes.push_back(Upper(m));
-        m.clear();
-      } else if (ch != ' ' || !m.empty()) {
-        m.push_back(ch);
-      }
-    }
+  if (auto v = read("Host", "Modes")) c.modes = NameList(*v);
+  if (auto v = read("Host", "LuAliases")) {
+    c.luAliases = NameList(*v);
+    c.luAliases.insert(c.luAliases.begin(), "");
   }
   if (auto v = read("Host", "SampleLibrary")) c.sampleLibrary = *v != "0";
   for (const auto& key : platform::ReadProfileKeys(path, "Users"))
@@ -98,6 +106,8 @@ void ValidateHostConfig(const HostConfig& c) {
   }
   for (const auto& m : c.modes)
     if (!HostName(m, 8)) throw std::invalid_argument("mode name not valid: " + m);
+  for (const auto& a : c.luAliases)
+    if (!a.empty() && !HostName(a, 8)) throw std::invalid_argument("LU alias not valid: " + a);
 }
 
 }  // namespace testhost

@@ -22,6 +22,8 @@ struct HostConfig {
   std::string productId = "QSQ03010";
   std::uint16_t ccsid = 37;
   std::vector<std::string> modes = {"QPCSUPP"};
+  // The LU aliases the transfer service accepts ("" is the default alias).
+  std::vector<std::string> luAliases = {"", "TESTLU"};
   std::vector<HostUser> users;
   std::string databasePath = ":memory:";
   std::uint16_t port = 0;       // 0: an ephemeral port
@@ -36,6 +38,7 @@ struct HostConfig {
 
 // Reads a host configuration file (an ini file):
 //   [Host]  SystemName, RdbName, ProductId, Ccsid, Port, Database, Modes (comma-separated),
+//           LuAliases (comma-separated; the default alias "" is always among them),
 //           SampleLibrary (0/1), IdleTimeoutSeconds, SignOnTimeoutSeconds
 //   [Users] NAME=password, one line per user
 // The file holds passwords, so it must belong to the current user and be readable by nobody

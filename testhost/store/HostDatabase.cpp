@@ -315,6 +315,31 @@ void CHostDatabase::CreateFile(const HostFile& file) {
   files_[Key(file.library, file.name)] = file;
 }
 
+void CHostDatabase::DropFile(std::string_view library, std::string_view name) {
+  if (!files_.count(Key(library, name))) throw sqlcodes::NotFound(std::string(name), std::string(library), "FILE");
+  Exec("SAVEPOINT drop_file");
+  try {
+    Exec("DROP TABLE " + StorageTableName(library, name));
+    for (const char* table : {"host_file WHERE library = ? AND name = ?", "host_column WHERE library = ? AND file = ?",
+                              "host_key WHERE library = ? AND file = ?",
+                              "host_authority WHERE type = 'FILE' AND library = ? AND object = ?"}) {
+      auto s = Prepare(db_.get(), std::string("DELETE FROM ") + table);
+      BindText(s.get(), 1, library);
+      BindText(s.get(), 2, name);
+      Check(db_.get(), sqlite3_step(s.get()), "drop file");
+    }
+    Exec("RELEASE drop_file");
+  } catch (...) {
+    Exec("ROLLBACK TO drop_file");
+    Exec("RELEASE drop_file");
+    throw;
+  }
+  files_.erase(Key(library, name));
+  std::erase_if(authorities_, [&](const HostAuthority& a) {
+    return a.type == ObjectType::File && a.library == library && a.object == name;
+  });
+}
+
 void CHostDatabase::SetAuthority(const HostAuthority& a) {
   auto s = Prepare(db_.get(), "INSERT OR REPLACE INTO host_authority (type, library, object, user, rd, ad, up, dl, "
                               "grant_option) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");

@@ -52,6 +52,8 @@ class CHostDatabase {
   // definition.
   void CreateLibrary(const HostLibrary& library);
   void CreateFile(const HostFile& file);
+  // Drops a file with its rows, columns, key and authorities (-204 when there is none).
+  void DropFile(std::string_view library, std::string_view name);
   void SetAuthority(const HostAuthority& authority);   // replaces the user's authority
   void RemoveAuthority(ObjectType type, const std::string& library, const std::string& object,
                        const std::string& user);

@@ -19,12 +19,13 @@ std::filesystem::path WriteConfig(const std::string& text, mode_t mode = 0600) {
 TEST(HostConfigTest, KeysOfTheFileSetTheHost) {
   auto c = testhost::LoadHostConfig(WriteConfig(
       "[Host]\nSystemName=myhost\nCcsid=500\nPort=4711\nModes=QPCSUPP, qserver\nIdleTimeoutSeconds=60\n"
-      "SignOnTimeoutSeconds=3\nDatabase=host.db\n[Users]\nme=Secret\n"));
+      "SignOnTimeoutSeconds=3\nDatabase=host.db\nLuAliases=lu1, ,LU2\n[Users]\nme=Secret\n"));
   EXPECT_EQ(c.systemName, "MYHOST");
   EXPECT_EQ(c.rdbName, "MYHOST");
   EXPECT_EQ(c.ccsid, 500);
   EXPECT_EQ(c.port, 4711);
   EXPECT_EQ(c.modes, (std::vector<std::string>{"QPCSUPP", "QSERVER"}));
+  EXPECT_EQ(c.luAliases, (std::vector<std::string>{"", "LU1", "LU2"}));
   EXPECT_EQ(c.idleTimeout, std::chrono::seconds(60));
   EXPECT_EQ(c.signOnTimeout, std::chrono::seconds(3));
   EXPECT_EQ(c.databasePath, (testsupport::TestDirectory() / "host.db").string());
@@ -40,6 +41,8 @@ TEST(HostConfigTest, NumbersOutOfTheirRangeAndOpenFilesAreRefused) {
         << line;
   }
   EXPECT_THROW(testhost::LoadHostConfig(WriteConfig("[Users]\nME=pw\n", 0644)), std::runtime_error);
+  EXPECT_THROW(testhost::LoadHostConfig(WriteConfig("[Host]\nLuAliases=NOT-A-NAME\n[Users]\nME=pw\n")),
+               std::invalid_argument);
 }
 
 }  // namespace

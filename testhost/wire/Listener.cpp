@@ -140,6 +140,7 @@ void CHostListener::Serve(int fd) {
         who.location = platform::AsciiUpperCopy(DecodeText(a.location, a.encoding));
         who.mode = platform::AsciiUpperCopy(DecodeText(a.mode, a.encoding));
         who.user = platform::AsciiUpperCopy(DecodeText(a.userId, a.encoding));
+        who.luAlias = platform::AsciiUpperCopy(DecodeText(a.luAlias, a.encoding));
         std::string password = DecodeText(a.password, a.encoding);
         auto program = programs_.find(a.tpName);
 

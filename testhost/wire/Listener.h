@@ -25,6 +25,7 @@ struct SignOn {
   std::string user;
   std::string location;
   std::string mode;
+  std::string luAlias;  // the requester's LU alias, upper case
   std::uint8_t providerKind = 0;
   int logId = 0;  // the conversation's entry in the request log
 };

@@ -1,10 +1,13 @@
 // The built driver loaded by unixODBC in programs of their own (the ODBC 3 client in C, isql,
 // Debian's python3 with pyodbc) against the test host of the test process: connecting and
 // disconnecting, the failures of a connect, the connect dialog played by a script file, the
-// browse dialogue, and the SQLGetInfo answers the applications read.
+// browse dialogue, the SQLGetInfo answers the applications read, and the statements that the
+// read-only driver refuses without sending anything.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
+
+#include <sqlite3.h>
 
 #include <fstream>
 #include <map>
@@ -244,6 +247,162 @@ TEST_F(DriverManagerHostTest, IsqlConnects) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Connected!"), std::string::npos) << r.out << r.err;
   EXPECT_TRUE(ConversationsEnded(1));
+}
+
+// The statements that would change the host, as applications write them.
+const std::vector<std::string> kModifying = {
+    "UPDATE QIWS.QCUSTCDT SET CDTLMT = 0",
+    "INSERT INTO QIWS.QCUSTCDT (CUSNUM) VALUES (1)",
+    "DELETE FROM QIWS.QCUSTCDT",
+    "CREATE TABLE QIWS.NEWFILE (COL1 CHAR(1))",
+    "GRANT SELECT ON QIWS.QCUSTCDT TO PUBLIC",
+    "CALL QIWS.PROC",
+    "{CALL DQ_SEND(QIWS.Q1, 'data')}",
+};
+constexpr const char* kReadOnlyText = "[Dorvane][DV/DVODBC]  Error: Read-Only Driver";
+
+class DriverManagerStatementTest : public DriverManagerHostTest {
+ protected:
+  // Everything of the host's data that a modifying statement could change: the customer
+  // file's rows, the libraries' files and the authorities.
+  std::string HostData() {
+    std::lock_guard lock(Host().Database().Mutex());
+    std::string text;
+    sqlite3_stmt* rows = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(Host().Database().Handle(), "SELECT * FROM \"QIWS/QCUSTCDT\"", -1, &rows, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(rows); ++i) {
+        const unsigned char* v = sqlite3_column_text(rows, i);
+        text += v ? reinterpret_cast<const char*>(v) : "<null>";
+        text += "|";
+      }
+      text += "\n";
+    }
+    sqlite3_finalize(rows);
+    for (const auto& library : Host().Database().Libraries())
+      for (const auto* file : Host().Database().Files(library.name)) text += library.name + "/" + file->name + "\n";
+    for (const auto& a : Host().Database().Authorities()) text += a.library + "/" + a.object + ":" + a.user + "\n";
+    return text;
+  }
+  // The package is bound by a first connect, and the log starts afresh after it.
+  void SetUp() override {
+    DriverManagerHostTest::SetUp();
+    if (HasFatalFailure()) return;
+    Client({"--execute", kDataSource, User().name, User().password});
+    ASSERT_TRUE(ConversationsEnded(1));
+    Host().Log().Clear();
+  }
+  // The requests that reached the host beyond connecting (EXCSAT, ACCRDB and the probe of the
+  // package, a PRPSQLSTT of its DECLARE), as "command statement".
+  std::vector<std::string> StatementRequests() {
+    std::vector<std::string> seen;
+    for (const auto& c : Host().Log().Conversations())
+      for (const auto& r : c.requests) {
+        if (r.name == "EXCSAT" || r.name == "ACCRDB") continue;
+        if (r.name == "PRPSQLSTT" && r.statement.rfind("DECLARE ", 0) == 0) continue;
+        seen.push_back(r.name + " " + r.statement);
+      }
+    return seen;
+  }
+};
+
+TEST_F(DriverManagerStatementTest, AnOdbc3ApplicationIsRefusedEveryChangeAndNothingIsSent) {
+  const std::string before = HostData();
+  std::vector<std::string> arguments = {"--execute", kDataSource, User().name, User().password};
+  for (const auto& text : kModifying) arguments.push_back("direct:" + text);
+  for (const auto& text : kModifying) arguments.push_back("prepare:" + text);
+  std::string out = Client(arguments);
+  std::string expected = "SQLConnect=1\nSQLConnect" + std::string(kVersionInfo);
+  for (std::size_t i = 0; i < kModifying.size(); ++i)
+    expected += "SQLExecDirect=-1\nSQLExecDirect|HY000|0|" + std::string(kReadOnlyText) + "\n";
+  for (std::size_t i = 0; i < kModifying.size(); ++i)
+    expected += "SQLPrepare=-1\nSQLPrepare|HY000|0|" + std::string(kReadOnlyText) + "\n";
+  expected += "SQLDisconnect=0\nSQLFreeHandle(DBC)=0\nSQLFreeHandle(ENV)=0\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_TRUE(ConversationsEnded(1));
+  EXPECT_EQ(StatementRequests(), std::vector<std::string>{});
+  EXPECT_EQ(HostData(), before);
+}
+
+// SQLNumParams answers a prepared query's markers; SQLRowCount answers -1 after an execution
+// (the driver manager asks for one before it lets the call through). The queries name MSysConf,
+// which the driver answers with an empty result without the host. A commit sends nothing; a
+// rollback is not offered on a connection without transactions, and sends nothing either.
+TEST_F(DriverManagerStatementTest, QueriesOnAStatementAnswerAndTransactionsSendNothing) {
+  std::string out =
+      Client({"--execute", kDataSource, User().name, User().password,
+              "prepare:SELECT Config, nValue FROM MSysConf WHERE Config = ? AND nValue > ?", "counts", "describe:1",
+              "direct:SELECT Config, nValue FROM MSysConf", "counts", "close", "commit", "rollback"});
+  EXPECT_EQ(out, std::string("SQLConnect=1\nSQLConnect") + kVersionInfo +
+                     "SQLPrepare=0\n"
+                     "SQLNumParams=0|2\n"
+                     "SQLRowCount=-1|-1\n"
+                     "SQLRowCount|HY010|0|[unixODBC][Driver Manager]Function sequence error\n"
+                     "SQLDescribeParam=-1\n"
+                     "SQLDescribeParam|07009|0|[Dorvane][DV/DVODBC] Invalid parameter number\n"
+                     "SQLExecDirect=0\n"
+                     "SQLNumParams=0|0\n"
+                     "SQLRowCount=0|-1\n"
+                     "SQLCloseCursor=0\n"
+                     "SQLEndTran(commit)=0\n"
+                     "SQLEndTran(rollback)=-1\n"
+                     "SQLEndTran|HYC00|0|[Dorvane][DV/DVODBC] Driver not capable\n"
+                     "SQLDisconnect=0\nSQLFreeHandle(DBC)=0\nSQLFreeHandle(ENV)=0\n");
+  EXPECT_TRUE(ConversationsEnded(1));
+  EXPECT_EQ(StatementRequests(), std::vector<std::string>{});
+  EXPECT_EQ(CountCommands("RDBCMM") + CountCommands("RDBRLLBCK"), 0);
+}
+
+TEST_F(DriverManagerStatementTest, IsqlIsRefusedEveryChangeAndNothingIsSent) {
+  const std::string before = HostData();
+  ProgramOptions options;
+  options.foreign = true;
+  for (const auto& text : kModifying) options.input += text + "\n";
+  options.input += "quit\n";
+  auto r = RunProgram({"/usr/bin/isql", "-v", kDataSource, User().name, User().password}, options);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  // isql prepares each statement: every one is refused there, with the driver's own SQLSTATE.
+  std::string expected;
+  for (const auto& text : kModifying) expected += "SQL> " + text + "\n[S1000]" + kReadOnlyText + "\n";
+  EXPECT_NE(r.out.find("Connected!"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(expected + "SQL> quit\n"), std::string::npos) << r.out;
+  std::string errors;
+  for (std::size_t i = 0; i < kModifying.size(); ++i) errors += "[ISQL]ERROR: Could not SQLPrepare\n";
+  EXPECT_EQ(r.err, errors);
+  EXPECT_TRUE(ConversationsEnded(1));
+  EXPECT_EQ(StatementRequests(), std::vector<std::string>{});
+  EXPECT_EQ(HostData(), before);
+}
+
+TEST_F(DriverManagerStatementTest, PyodbcIsRefusedEveryChangeAndNothingIsSent) {
+  const std::string before = HostData();
+  const std::string script = (testsupport::TestDirectory() / "modify.py").string();
+  std::ofstream(script) << "import pyodbc, sys\n"
+                           "c = pyodbc.connect(sys.argv[1])\n"
+                           "cursor = c.cursor()\n"
+                           "for text in sys.argv[2:]:\n"
+                           "    try:\n"
+                           "        cursor.execute(text)\n"
+                           "        print('executed', text)\n"
+                           "    except pyodbc.Error as e:\n"
+                           "        print(e.args[0], e.args[1])\n"
+                           "c.commit()\n"
+                           "print('committed')\n"
+                           "c.close()\n";
+  ProgramOptions options;
+  options.foreign = true;
+  std::vector<std::string> arguments = {"/usr/bin/python3", script, ConnectString(User().password)};
+  for (const auto& text : kModifying) arguments.push_back(text);
+  auto r = RunProgram(arguments, options);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string expected;
+  for (std::size_t i = 0; i < kModifying.size(); ++i)
+    expected += "HY000 [HY000] " + std::string(kReadOnlyText) + " (0) (SQLExecDirectW)\n";
+  EXPECT_EQ(r.out, expected + "committed\n") << r.err;
+  EXPECT_TRUE(ConversationsEnded(1));
+  EXPECT_EQ(StatementRequests(), std::vector<std::string>{});
+  EXPECT_EQ(HostData(), before);
 }
 
 }  // namespace

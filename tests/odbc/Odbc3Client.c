@@ -4,7 +4,8 @@
    driver's SQLGetInfo answers for the types named after the password ("name=value" lines;
    texts as they are, numbers in decimal) and whether the driver manager offers SQLDescribeParam,
    and disconnects. With --driver-connect or --browse it connects from a connection string
-   instead (see DriverConnect and Browse below). */
+   instead (see DriverConnect and Browse below); with --execute it runs statements (see Execute
+   below). */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -103,6 +104,207 @@ static void Browse(SQLHDBC dbc, int argc, char** argv) {
   }
 }
 
+/* The values of the current row, each read with SQLGetData as SQL_C_CHAR: "row|v1|v2|..." with
+   "<NULL>" for a null value, and the diagnostic of a call that did not simply succeed. */
+static void PrintRowByGetData(SQLHSTMT stmt, SQLSMALLINT columns) {
+  printf("row");
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    char value[1024] = "";
+    SQLLEN length = 0;
+    SQLRETURN rc = SQLGetData(stmt, (SQLUSMALLINT)c, SQL_C_CHAR, value, sizeof value, &length);
+    if (!SQL_SUCCEEDED(rc)) printf("|rc%d", rc);
+    else printf("|%s", length == SQL_NULL_DATA ? "<NULL>" : value);
+  }
+  printf("\n");
+}
+
+/* fetch, bind: every row of the open result, printed with SQLGetData or from bound SQL_C_CHAR
+   columns, then the answer that ended the rows. count: the number of rows only. */
+static void FetchAll(SQLHSTMT stmt, const char* how) {
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(stmt, &columns);
+  enum { kMaxColumns = 32, kSize = 1024 };
+  static char bound[kMaxColumns][kSize];
+  static SQLLEN lengths[kMaxColumns];
+  int bind = strcmp(how, "bind") == 0, count = strcmp(how, "count") == 0;
+  if (bind)
+    for (SQLSMALLINT c = 1; c <= columns && c <= kMaxColumns; ++c)
+      SQLBindCol(stmt, (SQLUSMALLINT)c, SQL_C_CHAR, bound[c - 1], kSize, &lengths[c - 1]);
+  long rows = 0;
+  SQLRETURN rc;
+  while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    ++rows;
+    if (rc != SQL_SUCCESS) PrintDiagnostics("SQLFetch", SQL_HANDLE_STMT, stmt);
+    if (count) continue;
+    if (!bind) {
+      PrintRowByGetData(stmt, columns);
+      continue;
+    }
+    printf("row");
+    for (SQLSMALLINT c = 1; c <= columns && c <= kMaxColumns; ++c)
+      printf("|%s", lengths[c - 1] == SQL_NULL_DATA ? "<NULL>" : bound[c - 1]);
+    printf("\n");
+  }
+  if (count) printf("rows=%ld\n", rows);
+  printf("SQLFetch=%d\n", rc);
+  if (rc != SQL_NO_DATA) PrintDiagnostics("SQLFetch", SQL_HANDLE_STMT, stmt);
+  if (bind) SQLFreeStmt(stmt, SQL_UNBIND);
+}
+
+/* columns: SQLDescribeCol of every column and a few SQLColAttribute fields:
+   "column|N|name|type|size|scale|nullable|type name|label|display size|unsigned|octet length". */
+static void PrintColumns(SQLHSTMT stmt) {
+  SQLSMALLINT columns = 0;
+  SQLRETURN rc = SQLNumResultCols(stmt, &columns);
+  printf("SQLNumResultCols=%d|%d\n", rc, (int)columns);
+  for (SQLSMALLINT c = 1; c <= columns; ++c) {
+    SQLCHAR name[64] = "", typeName[64] = "", label[64] = "";
+    SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLLEN display = -1, unsignedness = -1, octets = -1;
+    SQLDescribeCol(stmt, (SQLUSMALLINT)c, name, sizeof name, &nameLength, &type, &size, &scale, &nullable);
+    SQLColAttribute(stmt, (SQLUSMALLINT)c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, NULL, NULL);
+    SQLColAttribute(stmt, (SQLUSMALLINT)c, SQL_DESC_LABEL, label, sizeof label, NULL, NULL);
+    SQLColAttribute(stmt, (SQLUSMALLINT)c, SQL_DESC_DISPLAY_SIZE, NULL, 0, NULL, &display);
+    SQLColAttribute(stmt, (SQLUSMALLINT)c, SQL_DESC_UNSIGNED, NULL, 0, NULL, &unsignedness);
+    rc = SQLColAttribute(stmt, (SQLUSMALLINT)c, SQL_DESC_OCTET_LENGTH, NULL, 0, NULL, &octets);
+    printf("column|%d|%s|%d|%lu|%d|%d|%s|%s|%ld|%ld|%s\n", c, (char*)name, type, (unsigned long)size, scale, nullable,
+           (char*)typeName, (char*)label, (long)display, (long)unsignedness, SQL_SUCCEEDED(rc) ? "answered" : "refused");
+    if (!SQL_SUCCEEDED(rc)) PrintDiagnostics("SQLColAttribute", SQL_HANDLE_STMT, stmt);
+  }
+}
+
+/* param:N:TYPE:VALUE: SQLBindParameter of parameter N as an input: TYPE "long" (SQL_C_LONG to
+   SQL_INTEGER), "char" (SQL_C_CHAR to SQL_CHAR, SQL_NTS), "decimal" (SQL_C_CHAR to DECIMAL(11,2)),
+   "null" (SQL_C_LONG, SQL_NULL_DATA). */
+static void BindParameter(SQLHSTMT stmt, const char* spec) {
+  enum { kMax = 16 };
+  static SQLINTEGER numbers[kMax];
+  static char texts[kMax][256];
+  static SQLLEN lengths[kMax];
+  int n = atoi(spec);
+  const char* type = strchr(spec, ':');
+  if (n < 1 || n > kMax || !type) return;
+  ++type;
+  const char* value = strchr(type, ':');
+  value = value ? value + 1 : "";
+  SQLRETURN rc;
+  if (strncmp(type, "long", 4) == 0 || strncmp(type, "null", 4) == 0) {
+    numbers[n - 1] = atoi(value);
+    lengths[n - 1] = type[0] == 'n' ? SQL_NULL_DATA : 0;
+    rc = SQLBindParameter(stmt, (SQLUSMALLINT)n, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &numbers[n - 1], 0,
+                          &lengths[n - 1]);
+  } else {
+    snprintf(texts[n - 1], sizeof texts[n - 1], "%s", value);
+    lengths[n - 1] = SQL_NTS;
+    int decimal = strncmp(type, "decimal", 7) == 0;
+    rc = SQLBindParameter(stmt, (SQLUSMALLINT)n, SQL_PARAM_INPUT, SQL_C_CHAR, decimal ? SQL_DECIMAL : SQL_CHAR,
+                          decimal ? 11 : 40, decimal ? 2 : 0, texts[n - 1], sizeof texts[n - 1], &lengths[n - 1]);
+  }
+  printf("SQLBindParameter=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLBindParameter", SQL_HANDLE_STMT, stmt);
+}
+
+/* pieces:N:SIZE: after SQLFetch, column N read with SQLGetData into a buffer of SIZE bytes until
+   it answers SQL_NO_DATA: "piece|rc|length|text" per call, then the whole text's length. */
+static void ReadInPieces(SQLHSTMT stmt, const char* spec) {
+  int column = atoi(spec);
+  const char* size = strchr(spec, ':');
+  SQLLEN bufferSize = size ? atol(size + 1) : 100;
+  char* buffer = malloc((size_t)bufferSize);
+  size_t total = 0;
+  SQLRETURN rc = SQLFetch(stmt);
+  printf("SQLFetch=%d\n", rc);
+  while (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    SQLLEN length = 0;
+    rc = SQLGetData(stmt, (SQLUSMALLINT)column, SQL_C_CHAR, buffer, bufferSize, &length);
+    if (rc == SQL_NO_DATA) break;
+    printf("piece|%d|%ld|%.20s\n", rc, (long)length, SQL_SUCCEEDED(rc) ? buffer : "");
+    if (rc == SQL_SUCCESS_WITH_INFO) PrintDiagnostics("SQLGetData", SQL_HANDLE_STMT, stmt);
+    if (SQL_SUCCEEDED(rc)) total += strlen(buffer);
+    if (rc == SQL_SUCCESS) {
+      rc = SQLGetData(stmt, (SQLUSMALLINT)column, SQL_C_CHAR, buffer, bufferSize, &length);
+      break;
+    }
+  }
+  printf("pieces=%d|%lu\n", rc, (unsigned long)total);
+  free(buffer);
+}
+
+/* odbc3_client --execute DSN UID PWD COMMAND...: after SQLConnect, one statement handle runs each
+   command, printing every call's result and diagnostics:
+     direct:TEXT    SQLExecDirect
+     prepare:TEXT   SQLPrepare
+     execute        SQLExecute
+     counts         SQLNumParams and SQLRowCount ("call=rc|value")
+     describe:N     SQLDescribeParam of parameter N
+     param:N:TYPE:VALUE  SQLBindParameter (see BindParameter)
+     maxrows:N      SQLSetStmtAttr(SQL_ATTR_MAX_ROWS)
+     columns        the description of the result's columns (see PrintColumns)
+     fetch, bind, count  the rows of the result (see FetchAll)
+     pieces:N:SIZE  one row's column N in pieces (see ReadInPieces)
+     close          SQLFreeStmt(SQL_CLOSE)
+     commit, rollback  SQLEndTran on the connection */
+static void Execute(SQLHDBC dbc, int argc, char** argv) {
+  SQLRETURN rc = SQLConnect(dbc, (SQLCHAR*)argv[2], SQL_NTS, (SQLCHAR*)argv[3], SQL_NTS, (SQLCHAR*)argv[4], SQL_NTS);
+  printf("SQLConnect=%d\n", rc);
+  if (rc != SQL_SUCCESS) PrintDiagnostics("SQLConnect", SQL_HANDLE_DBC, dbc);
+  if (!SQL_SUCCEEDED(rc)) return;
+  SQLHSTMT stmt;
+  if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt) != SQL_SUCCESS) return;
+  for (int i = 5; i < argc; ++i) {
+    const char* command = argv[i];
+    if (strncmp(command, "direct:", 7) == 0) {
+      rc = SQLExecDirect(stmt, (SQLCHAR*)command + 7, SQL_NTS);
+      printf("SQLExecDirect=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLExecDirect", SQL_HANDLE_STMT, stmt);
+    } else if (strncmp(command, "prepare:", 8) == 0) {
+      rc = SQLPrepare(stmt, (SQLCHAR*)command + 8, SQL_NTS);
+      printf("SQLPrepare=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLPrepare", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "counts") == 0) {
+      SQLSMALLINT params = -99;
+      rc = SQLNumParams(stmt, &params);
+      printf("SQLNumParams=%d|%d\n", rc, (int)params);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLNumParams", SQL_HANDLE_STMT, stmt);
+      SQLLEN rows = -99;
+      rc = SQLRowCount(stmt, &rows);
+      printf("SQLRowCount=%d|%ld\n", rc, (long)rows);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLRowCount", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "execute") == 0) {
+      rc = SQLExecute(stmt);
+      printf("SQLExecute=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLExecute", SQL_HANDLE_STMT, stmt);
+    } else if (strncmp(command, "param:", 6) == 0) {
+      BindParameter(stmt, command + 6);
+    } else if (strncmp(command, "maxrows:", 8) == 0) {
+      rc = SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, (SQLPOINTER)(SQLULEN)atol(command + 8), 0);
+      printf("SQLSetStmtAttr(MAX_ROWS)=%d\n", rc);
+    } else if (strcmp(command, "columns") == 0) {
+      PrintColumns(stmt);
+    } else if (strcmp(command, "fetch") == 0 || strcmp(command, "bind") == 0 || strcmp(command, "count") == 0) {
+      FetchAll(stmt, command);
+    } else if (strncmp(command, "pieces:", 7) == 0) {
+      ReadInPieces(stmt, command + 7);
+    } else if (strcmp(command, "close") == 0) {
+      printf("SQLCloseCursor=%d\n", SQLFreeStmt(stmt, SQL_CLOSE));
+    } else if (strncmp(command, "describe:", 9) == 0) {
+      SQLSMALLINT type = 0, scale = 0, nullable = 0;
+      SQLULEN size = 0;
+      rc = SQLDescribeParam(stmt, (SQLUSMALLINT)atoi(command + 9), &type, &size, &scale, &nullable);
+      printf("SQLDescribeParam=%d\n", rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLDescribeParam", SQL_HANDLE_STMT, stmt);
+    } else if (strcmp(command, "commit") == 0 || strcmp(command, "rollback") == 0) {
+      rc = SQLEndTran(SQL_HANDLE_DBC, dbc, command[0] == 'c' ? SQL_COMMIT : SQL_ROLLBACK);
+      printf("SQLEndTran(%s)=%d\n", command, rc);
+      if (rc != SQL_SUCCESS) PrintDiagnostics("SQLEndTran", SQL_HANDLE_DBC, dbc);
+    }
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  rc = SQLDisconnect(dbc);
+  printf("SQLDisconnect=%d\n", rc);
+}
+
 int main(int argc, char** argv) {
   const char* dsn = argc > 1 ? argv[1] : "TEST";
   const char* uid = argc > 2 ? argv[2] : "USER";
@@ -115,6 +317,8 @@ int main(int argc, char** argv) {
 
   if (argc > 3 && strcmp(argv[1], "--driver-connect") == 0) {
     DriverConnect(dbc, argc, argv);
+  } else if (argc > 4 && strcmp(argv[1], "--execute") == 0) {
+    Execute(dbc, argc, argv);
   } else if (argc > 2 && strcmp(argv[1], "--browse") == 0) {
     Browse(dbc, argc, argv);
   } else {

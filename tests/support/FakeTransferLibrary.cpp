@@ -99,7 +99,7 @@ DV_EXPORT_C void FakeTransfer_SetOpenResult(std::uint16_t rc) {
 
 // A record of raw bytes (host bytes as they are) with the lengths the fetch hands out; no
 // lengths: the record's own length. The fetch hands out at least three lengths, as the contract
-// says (the missing ones 0).
+// says (the missing ones 0), and [1] is always the record's own length.
 DV_EXPORT_C void FakeTransfer_AddRecord(const char* bytes, std::uint16_t length, const std::uint16_t* lengths,
                                         int lengthCount) {
   Record r;
@@ -109,6 +109,7 @@ DV_EXPORT_C void FakeTransfer_AddRecord(const char* bytes, std::uint16_t length,
   else
     r.lengths.push_back(length);
   if (r.lengths.size() < 3) r.lengths.resize(3, 0);
+  r.lengths[1] = length;
   std::lock_guard lock(TheState().mutex);
   TheState().records.push_back(std::move(r));
 }

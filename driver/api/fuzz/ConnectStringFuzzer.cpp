@@ -5,13 +5,9 @@
 // without a host; the configuration lives in a private directory.
 #include <sql.h>
 #include <sqlext.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +17,7 @@
 #include "driver/api/DriverApp.h"
 #include "driver/api/Environment.h"
 #include "driver/api/HandleRegistry.h"
+#include "driver/api/fuzz/FuzzConfiguration.h"
 #include "driver/api/TraceMasking.h"
 #include "driver/base/ODBCException.h"
 #include "driver/base/StringTable.h"
@@ -82,29 +79,10 @@ void CheckParser(const std::string& text) {
 }
 
 SQLHENV g_henv = nullptr;
-std::filesystem::path g_dir;
-
-void RemoveConfiguration() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("dvodbc-connstr-fuzz-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "windows");
-  g_dir = dir;
-  std::atexit(&RemoveConfiguration);
-  std::ofstream(dir / "odbcinst.ini") << "[DV/ODBC R/O]\nDriver=libdvodbc32.so\n";
-  std::ofstream(dir / "odbc.ini") << "[FUZZ]\nDriver=DV/ODBC R/O\nDatabase=QIWS\nServer=HOST\nSDK=0\n";
-  ::setenv("ODBCSYSINI", dir.c_str(), 1);
-  ::setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-  ::setenv("DVODBC_WINDIR", (dir / "windows").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", (dir / "windows").c_str(), 1);
-  ::setenv("DVODBC_IPC_SUFFIX", ("fuzz" + std::to_string(::getpid())).c_str(), 1);
-  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DVODBC_UI_SCRIPT"}) ::unsetenv(v);
+  fuzzconfig::UsePrivateConfiguration("connstr");
   TheApp().SetEngine(std::make_unique<CFuzzEngine>());
   TheApp().GetRegistry()->AllocEnv(&g_henv);
   return 0;

@@ -108,8 +108,11 @@ inline SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_
 // An environment and a connection; Open() connects it to the data source TEST.
 class CDriverFixture : public testing::Test {
  protected:
+  // The engine the fixture installs; a fixture of its own may give one derived from CTestEngine.
+  virtual std::unique_ptr<CTestEngine> MakeEngine() { return std::make_unique<CTestEngine>(); }
+
   void SetUp() override {
-    auto engine = std::make_unique<CTestEngine>();
+    auto engine = MakeEngine();
     engine_ = engine.get();
     TheApp().SetEngine(std::move(engine));
     DataSource("TEST", {{"Database", "qiws"}, {"Server", "host1"}, {"LastUser", "lastuser"}});

@@ -383,16 +383,20 @@ TEST_F(StatementTest, BindParameterStoresTheBindingWithTheDefaultCTypeResolved) 
   EXPECT_FALSE(p->NeedsDataAtExec());
   EXPECT_EQ(Stmt(hstmt_).ParamBinding(1), nullptr);
 
-  // Data sent at execution lives in the binding's own buffer until it is rebound.
+  // Data sent at execution lives in the binding's own buffer, beside the application's buffer
+  // and indicator, until it is rebound.
+  indicator = SQL_DATA_AT_EXEC;
   CParamBinding* binding = Stmt(hstmt_).ParamBinding(2);
-  auto data = std::make_unique<char[]>(5);
-  std::memcpy(data.get(), "ABCD", 5);
-  binding->SetDataAtExecBuffer(std::move(data), 5, true);
+  const SQLINTEGER put = 42;
+  binding->PutFixedData(Stmt(hstmt_), &put, 0);
   EXPECT_TRUE(binding->NeedsDataAtExec());
-  EXPECT_STREQ(static_cast<const char*>(binding->GetBinding().value), "ABCD");
+  EXPECT_EQ(*static_cast<const SQLINTEGER*>(binding->GetBinding().value), 42);
+  EXPECT_EQ(*binding->GetBinding().lengthIndicator, 4);
+  EXPECT_EQ(indicator, SQL_DATA_AT_EXEC);
+  EXPECT_EQ(number, 0);
   ASSERT_EQ(SQLBindParameter(hstmt_, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 4, 0, &number, 4, &indicator),
             SQL_SUCCESS);
-  EXPECT_FALSE(binding->HasDataAtExecBuffer());
+  EXPECT_FALSE(binding->ReceivedDataAtExec());
   EXPECT_EQ(binding->GetBinding().value, &number);
   // SQL_RESET_PARAMS drops the parameters only.
   char column[4];
@@ -402,7 +406,7 @@ TEST_F(StatementTest, BindParameterStoresTheBindingWithTheDefaultCTypeResolved) 
   EXPECT_EQ(Stmt(hstmt_).ColumnBindingSlots(), 1u);
 }
 
-TEST(DefaultCTypeTest, EachSqlTypeHasItsDefaultCType) {
+TEST_F(StatementTest, BindParameterGivesSqlCDefaultTheDefaultCTypeOfEachSqlType) {
   const std::pair<SQLSMALLINT, SQLSMALLINT> cases[] = {{SQL_CHAR, SQL_C_CHAR},
                                                        {SQL_NUMERIC, SQL_C_CHAR},
                                                        {SQL_DECIMAL, SQL_C_CHAR},
@@ -424,7 +428,19 @@ TEST(DefaultCTypeTest, EachSqlTypeHasItsDefaultCType) {
                                                        {SQL_VARBINARY, SQL_C_BINARY},
                                                        {SQL_LONGVARBINARY, SQL_C_BINARY},
                                                        {99, SQL_C_CHAR}};
-  for (auto [sql, c] : cases) EXPECT_EQ(DefaultCTypeForSqlType(sql), c) << sql;
+  char value[16] = {};
+  SQLLEN indicator = 0;
+  for (auto [sql, c] : cases) {
+    // The binding of an SQL type the driver refuses is not kept; the others store their default.
+    SQLRETURN rc = SQLBindParameter(hstmt_, 1, SQL_PARAM_INPUT, SQL_C_DEFAULT, sql, 10, 0, value, sizeof value,
+                                    &indicator);
+    if (sql == 0 || sql == 99) {
+      EXPECT_EQ(rc, SQL_ERROR) << sql;
+      continue;
+    }
+    ASSERT_EQ(rc, SQL_SUCCESS) << sql << " " << StmtDiagnostic(hstmt_);
+    EXPECT_EQ(Stmt(hstmt_).ParamBinding(1)->GetBinding().cType, c) << sql;
+  }
 }
 
 // ---- Closing and freeing -----------------------------------------------------------------

@@ -104,7 +104,9 @@ void CHostEngine::ListHostTables(CStatementView& statement, std::string_view req
       AddQualifierOwnerPair(data, name, row);
     } else {
       // An EXTRACT reply: the lengths of its fields; the name is the first field, reduced to
-      // the part after its '/', the row the first l[2] bytes.
+      // the part after its '/', the row the first l[2] bytes. A record shorter than either is
+      // skipped.
+      if (records.LengthAt(0) > records.RecordLength() || records.LengthAt(2) > records.RecordLength()) continue;
       std::string name = records.Text(0, records.LengthAt(0));
       if (std::size_t slash = name.find('/'); slash != std::string::npos) name.erase(0, slash + 1);
       std::string row = records.Text(0, records.LengthAt(2));

@@ -263,10 +263,24 @@ TEST_F(HostEngineTest, OperationsOfTheHostPathsFailAsAnUnavailableLibrary) {
     EXPECT_TRUE(threw);
     EXPECT_EQ(s.Diagnostic(), "S1000|-1|");
   };
+  // A statement that is no query has no rows and no values, with or without a host.
+  EXPECT_EQ(engine_.Fetch(s), SQL_NO_DATA_FOUND);
+  EXPECT_EQ(engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(s.Diagnostic(), "");
+  // A query with its program, on either path. Without its library the DRDA path's entry points
+  // answer 0xFFFF; the transfer path is not built yet.
+  s.hasProgram = true;
+  s.kind = 1;
+  s.translatedText = "SELECT CUSNUM FROM QIWS/QCUSTCDT";
+  s.Data()->automaticChoice = AccessPath::Drda;
+  for (auto operation : {&CHostEngine::Prepare, &CHostEngine::Execute}) {
+    s.ClearError();
+    EXPECT_THROW((engine_.*operation)(s), CODBCException);
+    EXPECT_EQ(s.Diagnostic(), "S1000|65535|[Dorvane][DV/DVODBC][SQL/400][DRDA Error]");
+  }
+  s.Data()->automaticChoice = AccessPath::Transfer;
   failsUnavailable([&] { engine_.Prepare(s); });
   failsUnavailable([&] { engine_.Execute(s); });
-  failsUnavailable([&] { engine_.Fetch(s); });
-  failsUnavailable([&] { engine_.GetData(s, 1, SQL_C_CHAR, nullptr, 0, nullptr); });
   failsUnavailable([&] { engine_.Tables(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); });
   failsUnavailable([&] { engine_.GetTypeInfo(s, SQL_ALL_TYPES); });
   // Nothing open on the host: closing has nothing to do; an open request needs the host.

@@ -5,11 +5,13 @@
 
 #include <sql.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/base/StringTable.h"
 #include "driver/engine/DriverEngine.h"
@@ -96,17 +98,23 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   CStatementData* Data() const override { return data_.get(); }
   const std::string& Text() const override { return text; }
   SQLINTEGER TextLength() const override { return SQL_NTS; }
+  bool HasTranslationProgram() const override { return hasProgram; }
   std::string_view TranslatedText() const override { return translatedText; }
   std::int16_t Kind() const override { return kind; }
-  std::int16_t ParameterMarkerCount() const override { return 0; }
-  const CParamBinding* ParamBinding(SQLUSMALLINT) const override { return nullptr; }
-  std::size_t ParamBindingSlots() const override { return 0; }
-  const CColumnBinding* ColumnBinding(SQLUSMALLINT) const override { return nullptr; }
-  std::size_t ColumnBindingSlots() const override { return 0; }
+  std::int16_t ParameterMarkerCount() const override { return markers; }
+  const CParamBinding* ParamBinding(SQLUSMALLINT ipar) const override {
+    return ipar >= 1 && ipar <= params.size() ? params[ipar - 1u].get() : nullptr;
+  }
+  std::size_t ParamBindingSlots() const override { return std::max(boundParameters, params.size()); }
+  const CColumnBinding* ColumnBinding(SQLUSMALLINT icol) const override {
+    return icol >= 1 && icol <= columns.size() ? columns[icol - 1u].get() : nullptr;
+  }
+  std::size_t ColumnBindingSlots() const override { return columns.size(); }
   SQLULEN ParamSetCount() const override { return 1; }
   SQLULEN* ParamSetIndex() const override { return nullptr; }
-  SQLULEN MaxRows() const override { return 0; }
-  SQLULEN RowsetSize() const override { return 1; }
+  SQLULEN MaxRows() const override { return maxRows; }
+  SQLULEN RowsetSize() const override { return rowsetSize; }
+  SQLULEN BindType() const override { return bindType; }
   std::int16_t ResultColumnCount() const override { return resultColumnCount; }
   void SetResultColumnCount(std::int16_t count) override { resultColumnCount = count; }
   bool IsCursorOpen() const override { return cursorOpen; }
@@ -115,13 +123,27 @@ class CFakeStatement final : public CFakeDiagnostics<CStatementView> {
   void SetRowCount(SQLLEN count) override { rowCount = count; }
   std::int16_t GetState() const override { return state_; }
   void SetState(std::int16_t s) override { state_ = s; }
+  std::int32_t FetchedRows() const override { return fetchedRows; }
+  void SetFetchedRows(std::int32_t rows) override { fetchedRows = rows; }
+  std::int32_t CurrentRow() const override { return currentRow; }
+  void SetCurrentRow(std::int32_t row) override { currentRow = row; }
 
   std::string text;
+  bool hasProgram = false;  // the statement holds a translation program
   std::string translatedText;
   std::int16_t kind = 0;
+  std::int16_t markers = 0;
+  std::size_t boundParameters = 0;                       // the slots, when no bindings are given
+  std::vector<std::unique_ptr<CParamBinding>> params;    // element ipar-1; gaps are null
+  std::vector<std::unique_ptr<CColumnBinding>> columns;  // element icol-1; gaps are null
+  SQLULEN maxRows = 0;
+  SQLULEN rowsetSize = 1;
+  SQLULEN bindType = SQL_BIND_BY_COLUMN;
   std::int16_t resultColumnCount = -1;
   bool cursorOpen = false;
   SQLLEN rowCount = -1;
+  std::int32_t fetchedRows = 0;
+  std::int32_t currentRow = 0;
 
  private:
   CFakeConnection& connection_;

@@ -45,15 +45,18 @@ std::optional<AttributeRow> DrdaRow(const ColumnDescription& d) {
     case drdatype::kGraphic: return Uniform(SQL_VARBINARY, l + 1, 1);
     case drdatype::kLongVargraphic: return Uniform(SQL_LONGVARBINARY, l + 1, 1);
     case drdatype::kFloat: {
-      AttributeRow row{std::nullopt, 8, 15, 8, 15, 0};
+      // The display size is that of the value's text: 14 characters for a REAL, 24 for a
+      // DOUBLE ("-1.7976931348623157e+308").
+      AttributeRow row{std::nullopt, 8, 15, 8, l == 4 ? 14 : 24, 0};
       if (l == 4) row.type = SQL_REAL;
       if (l == 8) row.type = SQL_DOUBLE;
       return row;
     }
     case drdatype::kDecimal: return AttributeRow{SQL_DECIMAL, 2 * l + 1, d.precision, d.scale, 2 * l + 1, 0};
     case drdatype::kNumeric: return AttributeRow{SQL_NUMERIC, l + 2, d.precision, d.scale, l + 2, 0};
-    case drdatype::kInteger: return AttributeRow{SQL_INTEGER, 4, 10, 4, 10, 0};
-    case drdatype::kSmallint: return AttributeRow{SQL_SMALLINT, 2, 5, 5, 5, 0};
+    // The display sizes hold the sign too ("-2147483648", "-32768").
+    case drdatype::kInteger: return AttributeRow{SQL_INTEGER, 4, 10, 4, 11, 0};
+    case drdatype::kSmallint: return AttributeRow{SQL_SMALLINT, 2, 5, 5, 6, 0};
     default: return std::nullopt;
   }
 }

@@ -87,11 +87,11 @@ ValueStatus DrdaValueToNumber(const ColumnDescription& d, std::span<const std::u
       return ValueStatus::kNotConvertible;
     case drdatype::kDecimal:
       if (value.empty()) return ValueStatus::kInvalidHostData;
-      number = HostNumber::Decimal(DecodePacked(value, d.scale));
+      DecodePackedInto(value, d.scale, number.SetDecimal());
       return ValueStatus::kOk;
     case drdatype::kNumeric:
       if (value.empty()) return ValueStatus::kInvalidHostData;
-      number = HostNumber::Decimal(DecodeZoned(value, d.scale));
+      DecodeZonedInto(value, d.scale, number.SetDecimal());
       return ValueStatus::kOk;
     case drdatype::kInteger:
       if (value.size() < 4) return ValueStatus::kInvalidHostData;
@@ -133,13 +133,26 @@ ConversionResult ConvertDrdaColumn(const ColumnDescription& d, const LocatedValu
                                    const CTarget& requested) {
   if (value.isNull) return WriteNull(requested);
   const int code = drdatype::BaseCode(d.sqlType);
-  CTarget target = requested;
-  if (target.cType == SQL_C_DEFAULT) {
+  if (requested.cType == SQL_C_DEFAULT) {
+    CTarget target = requested;
     target.cType = SqldaTypeToCType(code, d.length, d.precision, d.scale);
     if (target.cType == 0) return {ValueStatus::kNotConvertible, 0};
+    return ConvertDrdaColumn(d, value, toAnsi, target);
   }
+  const CTarget& target = requested;
   if (IsCharacterCode(code) || IsGraphicCode(code) || IsDateTimeCode(code))
     return ConvertHostText(TextFormOf(code, IsBitData(d)), true, value.bytes, toAnsi, target);
+  // A host integer into an integer C type, the commonest numeric read, goes straight there.
+  if (code == drdatype::kInteger || code == drdatype::kSmallint) {
+    if (const std::optional<IntegerCType> type = IntegerCTypeOf(target.cType)) {
+      const std::size_t width = code == drdatype::kInteger ? 4 : 2;
+      if (value.bytes.size() < width) return {ValueStatus::kInvalidHostData, 0};
+      const std::int64_t v = width == 4 ? static_cast<std::int32_t>(platform::LoadBigEndian32(value.bytes.data()))
+                                        : static_cast<std::int16_t>(platform::LoadBigEndian16(value.bytes.data()));
+      if (v < type->min || v > type->max) return {ValueStatus::kOutOfRange, 0};
+      return WriteInteger(target, *type, v);
+    }
+  }
   HostNumber number;
   if (ValueStatus s = DrdaValueToNumber(d, value.bytes, number); s != ValueStatus::kOk) return {s, 0};
   return WriteNumber(number, target);

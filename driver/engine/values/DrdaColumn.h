@@ -76,7 +76,8 @@ ValueStatus DrdaValueToLong(const ColumnDescription& description, std::span<cons
 // A located value into the target (SQL_C_DEFAULT resolved by SqldaTypeToCType):
 //   SQL_C_CHAR: text columns translated, trailing blanks removed; TIME with ':' at 2 and 5,
 //     TIMESTAMP with ' ' at 10 and ':' at 13 and 16; bit data as its bytes; numbers as decimal
-//     text (exact from the digits for DECIMAL and NUMERIC; FLOAT with 10 or 20 fraction digits).
+//     text (exact from the digits for DECIMAL and NUMERIC; FLOAT as the shortest text that reads
+//     back as the same value).
 //   SQL_C_BINARY: what SQL_C_CHAR gets without the NUL, except that character, graphic, date
 //     and time columns give their host bytes as they are (neither translated nor trimmed).
 //   numeric C types: the number, range checked; kNotConvertible for non-numeric columns.

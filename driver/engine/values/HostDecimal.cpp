@@ -78,26 +78,42 @@ bool HostDecimal::IsZero() const {
   return std::all_of(digits.begin(), digits.end(), [](std::uint8_t d) { return d == 0; });
 }
 
-HostDecimal DecodePacked(std::span<const std::uint8_t> bytes, int scale) {
-  HostDecimal value;
+void DecodePackedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value) {
   value.scale = scale;
-  if (bytes.empty()) return value;
-  value.digits.reserve(bytes.size() * 2 - 1);
+  value.negative = false;
+  if (bytes.empty()) {
+    value.digits.Resize(0);
+    return;
+  }
+  std::uint8_t* d = value.digits.Resize(bytes.size() * 2 - 1);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    value.digits.push_back(static_cast<std::uint8_t>(bytes[i] >> 4));
-    if (i + 1 < bytes.size()) value.digits.push_back(static_cast<std::uint8_t>(bytes[i] & 0x0F));
+    *d++ = static_cast<std::uint8_t>(bytes[i] >> 4);
+    if (i + 1 < bytes.size()) *d++ = static_cast<std::uint8_t>(bytes[i] & 0x0F);
   }
   value.negative = IsNegativePackedSign(bytes.back() & 0x0F);
+}
+
+void DecodeZonedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value) {
+  value.scale = scale;
+  value.negative = false;
+  if (bytes.empty()) {
+    value.digits.Resize(0);
+    return;
+  }
+  std::uint8_t* d = value.digits.Resize(bytes.size());
+  for (std::uint8_t b : bytes) *d++ = static_cast<std::uint8_t>(b & 0x0F);
+  value.negative = IsNegativeZone(static_cast<std::uint8_t>(bytes.back() >> 4));
+}
+
+HostDecimal DecodePacked(std::span<const std::uint8_t> bytes, int scale) {
+  HostDecimal value;
+  DecodePackedInto(bytes, scale, value);
   return value;
 }
 
 HostDecimal DecodeZoned(std::span<const std::uint8_t> bytes, int scale) {
   HostDecimal value;
-  value.scale = scale;
-  if (bytes.empty()) return value;
-  value.digits.reserve(bytes.size());
-  for (std::uint8_t b : bytes) value.digits.push_back(static_cast<std::uint8_t>(b & 0x0F));
-  value.negative = IsNegativeZone(static_cast<std::uint8_t>(bytes.back() >> 4));
+  DecodeZonedInto(bytes, scale, value);
   return value;
 }
 
@@ -125,34 +141,76 @@ std::optional<std::int64_t> IntegerPart(const HostDecimal& value) {
   return static_cast<std::int64_t>(acc);
 }
 
-std::string DecimalToText(const HostDecimal& value) {
-  const std::size_t n = value.digits.size();
-  std::string integer;
-  std::string fraction;
-  auto append = [](std::string& to, auto first, auto last) {
-    for (auto it = first; it != last; ++it) to.push_back(static_cast<char>('0' + *it));
-  };
-  if (value.scale <= 0) {
-    append(integer, value.digits.begin(), value.digits.end());
-    if (!value.IsZero()) integer.append(static_cast<std::size_t>(-static_cast<long long>(value.scale)), '0');
-  } else if (static_cast<std::size_t>(value.scale) >= n) {
-    fraction.assign(static_cast<std::size_t>(value.scale) - n, '0');
-    append(fraction, value.digits.begin(), value.digits.end());
-  } else {
-    const auto split = value.digits.begin() + static_cast<std::ptrdiff_t>(n - static_cast<std::size_t>(value.scale));
-    append(integer, value.digits.begin(), split);
-    append(fraction, split, value.digits.end());
-  }
-  const std::size_t firstSignificant = integer.find_first_not_of('0');
-  integer.erase(0, firstSignificant == std::string::npos ? integer.size() : firstSignificant);
-  const std::size_t lastSignificant = fraction.find_last_not_of('0');
-  fraction.erase(lastSignificant == std::string::npos ? 0 : lastSignificant + 1);
+namespace {
 
-  std::string text;
-  if (value.negative && !(integer.empty() && fraction.empty())) text.push_back('-');
-  text += integer.empty() ? "0" : integer;
-  if (!fraction.empty()) text += "." + fraction;
+// Where the text of a decimal comes from: its digits and the zeros around them.
+struct DecimalTextParts {
+  long long integerEnd, firstInteger, fractionEnd, trailingZeros, leadingZeros;
+  bool negative, hasInteger, hasFraction;
+  std::size_t Length() const {
+    std::size_t n = negative ? 1 : 0;
+    n += hasInteger ? static_cast<std::size_t>(integerEnd - firstInteger + trailingZeros) : 1;
+    if (hasFraction) n += 1 + static_cast<std::size_t>(leadingZeros + fractionEnd - integerEnd);
+    return n;
+  }
+};
+
+DecimalTextParts PartsOf(const HostDecimal& value) {
+  const std::uint8_t* d = value.digits.begin();
+  const long long n = static_cast<long long>(value.digits.size());
+  const long long s = value.scale;
+  // Digit i has the weight 10^(n - 1 - i - s): the integer digits are those before n - s, the
+  // fraction digits those from there on (after s - n zeros when the scale exceeds the digits).
+  DecimalTextParts p{};
+  p.integerEnd = std::clamp(n - s, 0LL, n);
+  while (p.firstInteger < p.integerEnd && d[p.firstInteger] == 0) ++p.firstInteger;
+  p.fractionEnd = n;
+  while (p.fractionEnd > p.integerEnd && d[p.fractionEnd - 1] == 0) --p.fractionEnd;
+  p.hasInteger = p.firstInteger < p.integerEnd;
+  p.hasFraction = p.fractionEnd > p.integerEnd;
+  p.trailingZeros = p.hasInteger && s < 0 ? -s : 0;
+  p.leadingZeros = p.hasFraction && s > n ? s - n : 0;
+  p.negative = value.negative && (p.hasInteger || p.hasFraction);
+  return p;
+}
+
+void WriteDecimalText(const HostDecimal& value, const DecimalTextParts& p, char* out) {
+  const std::uint8_t* d = value.digits.begin();
+  if (p.negative) *out++ = '-';
+  if (p.hasInteger) {
+    for (long long i = p.firstInteger; i < p.integerEnd; ++i) *out++ = static_cast<char>('0' + d[i]);
+    out = std::fill_n(out, p.trailingZeros, '0');
+  } else {
+    *out++ = '0';
+  }
+  if (p.hasFraction) {
+    *out++ = '.';
+    out = std::fill_n(out, p.leadingZeros, '0');
+    for (long long i = p.integerEnd; i < p.fractionEnd; ++i) *out++ = static_cast<char>('0' + d[i]);
+  }
+}
+
+}  // namespace
+
+std::string DecimalToText(const HostDecimal& value) {
+  const DecimalTextParts parts = PartsOf(value);
+  std::string text(parts.Length(), '\0');
+  WriteDecimalText(value, parts, text.data());
   return text;
+}
+
+std::size_t DecimalToChars(const HostDecimal& value, char* out, std::size_t capacity) {
+  const DecimalTextParts parts = PartsOf(value);
+  const std::size_t length = parts.Length();
+  if (length > capacity) return 0;
+  WriteDecimalText(value, parts, out);
+  return length;
+}
+
+void DecimalDigitArray::PushToHeap(std::uint8_t digit) {
+  if (heap_.empty()) heap_.assign(inline_, inline_ + size_);
+  heap_.push_back(digit);
+  ++size_;
 }
 
 double DecimalToDouble(const HostDecimal& value) { return DecimalToFloating<double>(value); }

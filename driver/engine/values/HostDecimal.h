@@ -19,9 +19,54 @@ namespace hostvalues {
 
 inline constexpr int kMaxHostScale = 32767;
 
+// The digits of a decimal, most significant first: the host's fields (31 digits at most on DRDA)
+// fit the array inside it, so that decoding a value allocates nothing; longer ones go to the heap.
+class DecimalDigitArray {
+ public:
+  static constexpr std::size_t kInline = 40;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t* begin() { return heap_.empty() ? inline_ : heap_.data(); }
+  std::uint8_t* end() { return begin() + size_; }
+  const std::uint8_t* begin() const { return heap_.empty() ? inline_ : heap_.data(); }
+  const std::uint8_t* end() const { return begin() + size_; }
+  std::uint8_t& operator[](std::size_t i) { return begin()[i]; }
+  std::uint8_t operator[](std::size_t i) const { return begin()[i]; }
+  void reserve(std::size_t n) {
+    if (n > kInline && heap_.empty()) {
+      heap_.reserve(n);
+      heap_.assign(inline_, inline_ + size_);
+    }
+  }
+  void push_back(std::uint8_t digit) {
+    if (heap_.empty() && size_ < kInline) [[likely]] {
+      inline_[size_++] = digit;
+      return;
+    }
+    PushToHeap(digit);
+  }
+  // Makes room for n digits (their values unset) and answers where they go.
+  std::uint8_t* Resize(std::size_t n) {
+    if (n > kInline || !heap_.empty()) {
+      if (heap_.empty()) heap_.assign(inline_, inline_ + size_);
+      heap_.resize(n);
+    }
+    size_ = n;
+    return begin();
+  }
+
+ private:
+  void PushToHeap(std::uint8_t digit);
+
+  std::size_t size_ = 0;
+  std::uint8_t inline_[kInline];    // the first size_ entries are the digits while heap_ is empty
+  std::vector<std::uint8_t> heap_;  // in use once it holds the digits
+};
+
 struct HostDecimal {
   bool negative = false;
-  std::vector<std::uint8_t> digits;  // most significant first, as decoded
+  DecimalDigitArray digits;
   int scale = 0;
 
   bool AllDigitsValid() const;
@@ -30,6 +75,9 @@ struct HostDecimal {
 
 HostDecimal DecodePacked(std::span<const std::uint8_t> bytes, int scale);
 HostDecimal DecodeZoned(std::span<const std::uint8_t> bytes, int scale);
+// The same into a decimal the caller holds.
+void DecodePackedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value);
+void DecodeZonedInto(std::span<const std::uint8_t> bytes, int scale, HostDecimal& value);
 
 // The integer part (fraction digits dropped, toward zero); null when it does not fit 64 bits
 // or a digit is not 0-9.
@@ -39,6 +87,9 @@ std::optional<std::int64_t> IntegerPart(const HostDecimal& value);
 // leading zeros ("0" when there are none), then "." and the fraction digits up to the last one
 // that is not 0. The digits must be valid.
 std::string DecimalToText(const HostDecimal& value);
+// The same text into out when it fits capacity characters; answers its length, or 0 (nothing
+// written) when it does not fit.
+std::size_t DecimalToChars(const HostDecimal& value, char* out, std::size_t capacity);
 
 // The value correctly rounded to a double or a float (overflow gives infinity, underflow 0).
 double DecimalToDouble(const HostDecimal& value);

@@ -12,6 +12,22 @@
 
 namespace hostvalues {
 
+namespace {
+
+// The shortest text that reads back as the same float or double (as std::to_chars gives it,
+// fixed or with an exponent, whichever is shorter): the digits the value has, and no more.
+template <class Float>
+ValueStatus ShortestText(Float value, std::string& text) {
+  if (!std::isfinite(value)) return ValueStatus::kOutOfRange;
+  char buffer[64];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (r.ec != std::errc()) return ValueStatus::kOutOfRange;
+  text.assign(buffer, r.ptr);
+  return ValueStatus::kOk;
+}
+
+}  // namespace
+
 HostNumber HostNumber::Decimal(HostDecimal value) {
   HostNumber n;
   n.kind_ = Kind::kDecimal;
@@ -47,8 +63,8 @@ ValueStatus HostNumber::ToText(std::string& text) const {
       text = DecimalToText(decimal_);
       return ValueStatus::kOk;
     case Kind::kInteger: text = std::to_string(integer_); return ValueStatus::kOk;
-    case Kind::kReal: return DoubleToDecimalText(static_cast<double>(real_), 10, text);
-    case Kind::kDouble: return DoubleToDecimalText(double_, 20, text);
+    case Kind::kReal: return ShortestText(real_, text);
+    case Kind::kDouble: return ShortestText(double_, text);
   }
   return ValueStatus::kNotConvertible;
 }
@@ -156,6 +172,13 @@ ConversionResult WriteNumber(const HostNumber& number, const CTarget& target) {
   switch (target.cType) {
     case SQL_C_CHAR:
     case SQL_C_BINARY: {
+      // The text of a decimal of the host's usual sizes is made on the stack.
+      if (const HostDecimal* decimal = number.AsDecimal()) {
+        if (!decimal->AllDigitsValid()) return {ValueStatus::kInvalidHostData, 0};
+        char text[64];
+        if (const std::size_t n = DecimalToChars(*decimal, text, sizeof text); n != 0)
+          return CopyOutToTarget(std::string_view(text, n), false, target);
+      }
       std::string text;
       if (ValueStatus s = number.ToText(text); s != ValueStatus::kOk) return {s, 0};
       return CopyOutToTarget(text, false, target);

@@ -18,10 +18,9 @@ class HostNumber {
   HostNumber() = default;
   static HostNumber Decimal(HostDecimal value);
   static HostNumber Integer(std::int64_t value);
-  // A REAL: as a double it is widened through RoundRealToPrecision; as text it is the exact
-  // float with 10 fraction digits.
+  // A REAL: as a double it is widened through RoundRealToPrecision. A REAL or a DOUBLE as text
+  // is the shortest text that reads back as the same value (at most 14 and 24 characters).
   static HostNumber Real(float value);
-  // A DOUBLE: as text it has 20 fraction digits.
   static HostNumber Double(double value);
 
   // Decimal text (the form of DecimalToText / DoubleToDecimalText). kInvalidHostData for a
@@ -32,6 +31,13 @@ class HostNumber {
   ValueStatus ToFloat(float& value) const;
   // The value truncated toward zero; kOutOfRange outside min..max.
   ValueStatus ToInteger(std::int64_t min, std::int64_t max, std::int64_t& value) const;
+  // Makes the number a decimal and answers it, for the caller to fill.
+  HostDecimal& SetDecimal() {
+    kind_ = Kind::kDecimal;
+    return decimal_;
+  }
+  // The decimal it holds; null for the other kinds.
+  const HostDecimal* AsDecimal() const { return kind_ == Kind::kDecimal ? &decimal_ : nullptr; }
 
  private:
   enum class Kind : std::uint8_t { kDecimal, kInteger, kReal, kDouble };

@@ -12,7 +12,7 @@
 #include "common/Names.h"
 #include "platform/Profile.h"
 #include "testhost/TestHost.h"
-#include "testhost/bench/BenchRows.h"
+#include "testhost/store/BenchLibrary.h"
 #include "tests/support/ScriptedHost.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct CBenchmarkSetup {
     c.rdbName = "TESTRDB";
     c.users = {{"BENCH", "BENCHPWD"}};
     host = std::make_unique<testhost::CTestHost>(c);
-    testhost::bench::CreateRows8(host->Database(), kRows, "BENCH");
+    testhost::CreateBenchRows(host->Database(), "BENCH", kRows);
     host->Start();
     if (!host->RegisterInAppcIni()) throw std::runtime_error("cannot write APPC.INI");
     platform::WriteProfileString(names::kAppcConfigIni, names::kAppcOptionsSection, appc::kOptHostCcsid, "37");
@@ -57,7 +57,7 @@ void BM_FetchMillionRowsFromTestHost(benchmark::State& state) {
   double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     std::int16_t section = 0;
-    if (d.PrepareSelect(setup.handle, testhost::bench::kRows8Query, &section, nullptr) != 0 ||
+    if (d.PrepareSelect(setup.handle, testhost::kBenchSelect, &section, nullptr) != 0 ||
         d.Select(setup.handle, section) != 0) {
       state.SkipWithError(d.LastError().c_str());
       return;

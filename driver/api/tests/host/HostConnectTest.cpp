@@ -1,8 +1,9 @@
 // Connecting to the test host through the driver's own exports in the test process: the DRDA
 // link opened with the data source's keys (the package bound by the first connect), closed by
 // SQLDisconnect; failures with the diagnostics and boxes of SQLConnect, SQLDriverConnect and
-// the connect dialog.
+// the connect dialog; a link that allows no updates.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -215,6 +216,49 @@ TEST_F(DriverHostTest, TheConnectDialogConnectsWithWhatTheUserTyped) {
       .Click(IDCANCEL);
   ui::ActiveScript second(std::move(again));
   EXPECT_EQ(DriverConnect(std::string("DSN=") + kDataSource, SQL_DRIVER_COMPLETE).rc, SQL_NO_DATA_FOUND);
+}
+
+// The driver's link allows no updates: a text that would change the host and reached it on the
+// link is refused by the host itself, while a conversation that allows updates runs it. (The
+// package bind on a conversation of its own, when a host will not bind on a read-only one, is
+// tested with a DRDA library of the tests' own in driver/engine/tests/ReadOnlyConnectTest.cpp.)
+TEST_F(DriverHostTest, TheHostRefusesAnUpdateOnTheDriversLink) {
+  constexpr const char* kUpdate = "UPDATE QIWS.QCUSTCDT SET CDTLMT = 0";
+  CHostLibraries& libraries = static_cast<CHostEngine*>(TheApp().GetEngine())->HostLibraries();
+  auto creditLimits = [&] {
+    std::lock_guard lock(Host().Database().Mutex());
+    std::string limits;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(Host().Database().Handle(), "SELECT CDTLMT FROM \"QIWS/QCUSTCDT\" ORDER BY CUSNUM", -1, &rows,
+                       nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW) limits += std::to_string(sqlite3_column_int(rows, 0)) + ",";
+    sqlite3_finalize(rows);
+    return limits;
+  };
+  // The SQLCODE the host answered to the last EXCSQLIMM of the update.
+  auto hostAnswer = [&] {
+    int sqlcode = 1;
+    for (const auto& c : Host().Log().Conversations())
+      for (const auto& r : c.requests)
+        if (r.name == "EXCSQLIMM" && r.statement == kUpdate) sqlcode = r.sqlcode;
+    return sqlcode;
+  };
+  const std::string before = creditLimits();
+  ASSERT_EQ(Connect(User().name, User().password), SQL_SUCCESS) << DbcDiagnostic();
+  std::int32_t rows = -1;
+  EXPECT_NE(libraries.DrdaExecDirect(Dbc().Data()->drdaLinkHandle, kUpdate, 1, &rows), 0);
+  EXPECT_EQ(hostAnswer(), -817);
+  EXPECT_EQ(creditLimits(), before);
+
+  std::int32_t writable = -1;
+  ASSERT_EQ(libraries.DrdaConnect(1, "", RdbName().c_str(), SystemName().c_str(), "QPCSUPP", "QTDSQL400", "QIWS",
+                                  "QELPACKG0", User().name.c_str(), User().password.c_str(), &writable, kCcsid, 0,
+                                  32767, 1),
+            0);
+  EXPECT_EQ(libraries.DrdaExecDirect(writable, kUpdate, 1, &rows), 0);
+  EXPECT_EQ(hostAnswer(), 0);
+  EXPECT_NE(creditLimits(), before);
+  libraries.DrdaDisconnect(writable);
 }
 
 }  // namespace

@@ -64,8 +64,13 @@ TEST_F(HostListsTest, TablesOfTheCrossReferenceFileAreReadByTheirFieldsAndBadRow
 TEST_F(HostListsTest, TablesOfAnExtractReplyTakeTheirFieldLengths) {
   xfer_->AddBytes(CFakeTransfer::Host("QIWS/QCUSTCDT  TABLE rest"), {13, 2, 20});
   xfer_->AddBytes(CFakeTransfer::Host("plain"), {5, 0, 5});
+  // Field lengths beyond the record's own length: the record is skipped, nothing past it read.
+  xfer_->AddBytes(CFakeTransfer::Host("QIWS/NAMEPAST"), {40, 0, 13});
+  xfer_->AddBytes(CFakeTransfer::Host("QIWS/ROWPAST"), {12, 0, 76});
+  xfer_->AddBytes(CFakeTransfer::Host("QIWS/EXACT"), {10, 0, 10});
   engine_.ListHostTables(statement_, "EXTRACT TABLES", 3);
-  EXPECT_EQ(Listed(), (Rows{{"PLAIN", "plain"}, {"QCUSTCDT", "QIWS/QCUSTCDT  TABLE"}}));
+  EXPECT_EQ(Listed(), (Rows{{"EXACT", "QIWS/EXACT"}, {"PLAIN", "plain"}, {"QCUSTCDT", "QIWS/QCUSTCDT  TABLE"}}));
+  EXPECT_FALSE(xfer_->IsOpen());
 }
 
 TEST_F(HostListsTest, LibrariesOwnersAndTypesAreSortedWithoutDuplicates) {

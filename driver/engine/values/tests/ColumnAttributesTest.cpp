@@ -75,13 +75,14 @@ TEST(DrdaColumnAttribute, AnswersByHostType) {
       {Describe(464, 20), {-3, 21, 21, 21, 21, 1, 0}},
       {Describe(468, 20), {-3, 21, 21, 21, 21, 1, 0}},
       {Describe(472, 20), {-4, 21, 21, 21, 21, 1, 0}},
-      {Describe(480, 4), {7, 8, 15, 8, 15, 0, 0}},
-      {Describe(480, 8), {8, 8, 15, 8, 15, 0, 0}},
-      {Describe(480, 16), {kNone, 8, 15, 8, 15, 0, 0}},
+      // The display size holds the longest text of a REAL (14) and of a DOUBLE (24).
+      {Describe(480, 4), {7, 8, 15, 8, 14, 0, 0}},
+      {Describe(480, 8), {8, 8, 15, 8, 24, 0, 0}},
+      {Describe(480, 16), {kNone, 8, 15, 8, 24, 0, 0}},
       {Describe(484, 4, 7, 2), {3, 9, 7, 2, 9, 0, 0}},
       {Describe(488, 9, 9, 3), {2, 11, 9, 3, 11, 0, 0}},
-      {Describe(496, 4), {4, 4, 10, 4, 10, 0, 0}},
-      {Describe(500, 2), {5, 2, 5, 5, 5, 0, 0}},
+      {Describe(496, 4), {4, 4, 10, 4, 11, 0, 0}},  // display sizes with the sign
+      {Describe(500, 2), {5, 2, 5, 5, 6, 0, 0}},
       {Describe(460, 4), {kNone, kNone, kNone, kNone, kNone, kNone, 0}},
   };
   const SQLUSMALLINT descriptors[7] = {SQL_COLUMN_TYPE,    SQL_COLUMN_LENGTH,       SQL_COLUMN_PRECISION,
