@@ -24,6 +24,8 @@ class CHostCodePage {
 
   std::uint16_t Ccsid() const { return ccsid_; }
   std::uint8_t Blank() const { return fromLatin1_[' ']; }
+  // The EBCDIC byte of one Latin-1 character.
+  std::uint8_t Ebcdic(unsigned char latin1) const { return fromLatin1_[latin1]; }
 
   // UTF-8 text to EBCDIC, appended.
   void AppendEbcdic(std::string_view utf8, std::vector<std::uint8_t>& out) const;

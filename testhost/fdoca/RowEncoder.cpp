@@ -1,5 +1,6 @@
 #include "testhost/fdoca/RowEncoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "testhost/store/SqlError.h"
 
 namespace testhost::fdoca {
+
 namespace {
 
 constexpr std::int64_t kPowers[19] = {1LL,
@@ -131,6 +133,76 @@ bool HostShape(HostType t, std::string_view v) {
   }
 }
 
+// The digit places of a date, time or timestamp in the host's form, read as eight-byte words
+// (the last one overlapping the one before when the length is not a multiple of eight).
+struct DigitForm {
+  std::size_t words = 0;
+  std::array<std::size_t, 4> wordAt{};
+  std::array<std::uint64_t, 4> otherBytes{};  // 0xFF in each byte of a word that is not a digit place
+  std::size_t others = 0;
+  std::array<std::size_t, 6> otherAt{};
+};
+
+// form: '0' for each digit place, the separators in theirs ("0000-00-00").
+constexpr DigitForm DigitFormOf(std::string_view form) {
+  DigitForm f;
+  for (std::size_t at = 0; at < form.size(); at += 8) {
+    const std::size_t word = std::min(at, form.size() - 8);
+    std::array<std::uint8_t, 8> mask{};
+    for (std::size_t k = 0; k < 8; ++k) mask[k] = form[word + k] == '0' ? 0x00 : 0xFF;
+    f.wordAt[f.words] = word;
+    f.otherBytes[f.words++] = std::bit_cast<std::uint64_t>(mask);
+  }
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] != '0') f.otherAt[f.others++] = i;
+  return f;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// Whether every byte of a word is an ASCII digit: its high nibble is 3, and stays 3 when 6 is
+// added (a carry from a byte that is no digit can only turn a digit down, never one up).
+constexpr bool AllDigits(std::uint64_t w) {
+  constexpr std::uint64_t high = 0xF0 * kEachByte, three = 0x30 * kEachByte;
+  return (w & high) == three && ((w + 0x06 * kEachByte) & high) == three;
+}
+
+// A date, time or timestamp text of the form's length written eight characters at a time: the
+// EBCDIC pages keep the digits at F0-F9, so a word of ASCII digits becomes EBCDIC by adding C0 to
+// each byte; the other places go through the page. False (the bytes from out on of no use) when
+// a digit place holds no digit or another place no ASCII character.
+template <DigitForm F>
+bool PutDigitForm(std::string_view v, const CHostCodePage& page, std::uint8_t* out) {
+  bool digits = true;
+#pragma GCC unroll 4
+  for (std::size_t k = 0; k < F.words; ++k) {
+    std::uint64_t w;
+    std::memcpy(&w, v.data() + F.wordAt[k], sizeof w);
+    // The other places count as the digit 0 while the word is checked and converted.
+    w = (w & ~F.otherBytes[k]) | (0x30 * kEachByte & F.otherBytes[k]);
+    digits = digits && AllDigits(w);
+    w += 0xC0 * kEachByte;
+    std::memcpy(out + F.wordAt[k], &w, sizeof w);
+  }
+  unsigned char ascii = 0;
+#pragma GCC unroll 6
+  for (std::size_t k = 0; k < F.others; ++k) {
+    const auto c = static_cast<unsigned char>(v[F.otherAt[k]]);
+    ascii |= c;
+    out[F.otherAt[k]] = page.Ebcdic(c);
+  }
+  return digits && ascii < 0x80;
+}
+
+bool PutDigitForm(HostType t, std::string_view v, const CHostCodePage& page, std::uint8_t* out) {
+  switch (t) {
+    case HostType::Date: return PutDigitForm<DigitFormOf("0000-00-00")>(v, page, out);
+    case HostType::Time: return PutDigitForm<DigitFormOf("00.00.00")>(v, page, out);
+    case HostType::Timestamp: return PutDigitForm<DigitFormOf("0000-00-00-00.00.00.000000")>(v, page, out);
+    default: return false;
+  }
+}
+
 // The rare cases, kept out of the row loop.
 [[noreturn, gnu::noinline]] void ThrowNullNotAllowed(const std::string& column) {
   throw sqlcodes::NullNotAllowed(column);
@@ -183,6 +255,8 @@ CRowEncoder::CRowEncoder(const std::vector<ResultColumn>& columns, const CHostCo
     columns_.push_back({t.type, c.nullable, length, t.precision, t.scale, &c.name});
     bound_ += MaxValueBytes(c);
   }
+  for (int d = 0; d < 10; ++d)
+    if (page.Ebcdic(static_cast<unsigned char>('0' + d)) != 0xF0 + d) zonedDigits_ = false;
 }
 
 std::uint8_t* CRowEncoder::Write(sqlite3_stmt* stmt, std::uint8_t* p) const {
@@ -249,7 +323,7 @@ std::uint8_t* CRowEncoder::Write(sqlite3_stmt* stmt, std::uint8_t* p) const {
       case HostType::Timestamp: {
         // Storage keeps the host's form; a value in another form is checked and converted.
         std::string_view v = ValueText(s);
-        if (HostShape(c.type, v) && page.WriteAscii(v, p))
+        if (HostShape(c.type, v) && ((zonedDigits_ && PutDigitForm(c.type, v, page, p)) || page.WriteAscii(v, p)))
           p += c.length;
         else
           p = PutNormalizedDateTime(v, c.type, c.length, *c.name, page, p);

@@ -41,6 +41,7 @@ class CRowEncoder {
 
   std::vector<Column> columns_;
   const CHostCodePage* page_;
+  bool zonedDigits_ = true;  // the page has the digits at F0-F9
   std::size_t bound_ = 2;
 };
 

@@ -115,6 +115,55 @@ TEST_F(RowEncoderTest, EachTypeEncodesItsValuesOrRefusesThem) {
   }
 }
 
+// A date, time or timestamp of the host's shape whose characters are all ASCII is its text in
+// the page, digits or not, whatever stands where the shape does not look.
+TEST_F(RowEncoderTest, DatesAndTimesOfTheHostsShapeAreTheirTextInThePage) {
+  using T = HostColumnType;
+  struct Case {
+    HostColumnType type;
+    const char* text;
+  } cases[] = {
+      {T::Date(), "2001-01-01"},
+      {T::Date(), "9999-12-31"},
+      {T::Date(), "0000-00-00"},
+      {T::Date(), "2001-0a-01"},
+      {T::Date(), "2O01-01-01"},
+      {T::Date(), "2001-01-0:"},
+      {T::Date(), "/001-01-01"},
+      {T::Date(), "2001-01- 1"},
+      {T::Date(), "2001-01-1\x7F"},
+      {T::Time(), "12.34.56"},
+      {T::Time(), "00.00.00"},
+      {T::Time(), "1x.34.56"},
+      {T::Time(), "12.34.5~"},
+      {T::Timestamp(), "2001-01-01-12.34.56.000037"},
+      {T::Timestamp(), "9999-12-31-23.59.59.999999"},
+      {T::Timestamp(), "2001x01y01-12.34.56.000037"},  // places the shape does not look at
+      {T::Timestamp(), "2001-01-01-12.34.56.00003A"},
+      {T::Timestamp(), "2001-01-01-12.34.56.0000?7"},
+      {T::Timestamp(), "2001-01-01-12.3;.56.000037"},
+      {T::Timestamp(), "2001-01-01-12.34a56.000037"},
+  };
+  for (std::uint16_t ccsid : {37, 273, 500, 871}) {
+    auto page = CHostCodePage::ForCcsid(ccsid);
+    for (const auto& k : cases) {
+      const std::string text = k.text;
+      SCOPED_TRACE(text + " as " + k.type.Name() + " in CCSID " + std::to_string(ccsid));
+      sqlite3_stmt* s = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db_.get(), "SELECT ?", -1, &s, nullptr), SQLITE_OK);
+      SqliteStatement stmt(s);
+      sqlite3_bind_text(s, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+      std::vector<ResultColumn> columns = {{"C", k.type, false, "", ""}};
+      Bytes out;
+      fdoca::CRowEncoder(columns, *page).Append(s, out);
+      Bytes expected = {0xFF, 0x00};
+      for (std::uint8_t b : page->ToEbcdic(text)) expected.push_back(b);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}
+
 TEST_F(RowEncoderTest, TheColumnsOfARowFollowOneAnotherWithinItsBound) {
   using T = HostColumnType;
   std::vector<ResultColumn> columns = {{"A", T::Integer(), false, "", ""},
