@@ -95,7 +95,8 @@ class CDrdaSession {
     bool open = false;
     bool rowReady = false;
     bool done = false;
-    // Rows encoded for the next blocks: the first pendingSize bytes; the rest is room to encode in.
+    // Rows encoded for the next blocks: room for the headers a block goes out with (kBlockHeaders
+    // bytes), then pendingSize bytes of rows; the rest is room to encode in.
     std::vector<std::uint8_t> pending;
     std::size_t pendingSize = 0;
     std::optional<CSqlError> pendingError;  // the row that failed, after the pending bytes
@@ -108,7 +109,8 @@ class CDrdaSession {
     }
   };
   struct Block {
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> data;  // kBlockHeaders bytes of room, then the rows
+    std::size_t RowBytes() const { return data.size() - kBlockHeaders; }
     bool ended = false;
     std::optional<CSqlError> error;
   };
@@ -148,6 +150,7 @@ class CDrdaSession {
   // Replies.
   void ReplyMessage(cp::CodePoint rm, std::uint16_t svrcod, const std::function<void(CObjectWriter&)>& extra = {});
   void ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> data);
+  void ReplyQueryData(Block& b);
   void ReplySqlca(const fdoca::Sqlca* ca);
   void ReplyError(const CSqlError& e) {
     fdoca::Sqlca ca = fdoca::Sqlca::From(e);
@@ -347,6 +350,16 @@ void CDrdaSession::ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> d
                                  static_cast<std::uint8_t>(object >> 8), static_cast<std::uint8_t>(object)};
   data.insert(data.begin(), std::begin(header), std::end(header));
   reply_.Add(DssType::Object, correlator_, std::move(data));
+}
+
+void CDrdaSession::ReplyQueryData(Block& b) {
+  const std::size_t ll = b.RowBytes() + 4;
+  if (b.RowBytes() > kMaxReplyObjectData) throw std::length_error("reply object longer than one DSS segment");
+  // The object's header goes into the room behind the DSS header's.
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll),
+                                 static_cast<std::uint8_t>(cp::QRYDTA >> 8), static_cast<std::uint8_t>(cp::QRYDTA)};
+  std::copy(std::begin(header), std::end(header), b.data.begin() + static_cast<std::ptrdiff_t>(ddm::kDssHeader));
+  reply_.AddAfterRoom(DssType::Object, correlator_, std::move(b.data));
 }
 
 void CDrdaSession::ReplySqlca(const fdoca::Sqlca* ca) {
@@ -633,21 +646,19 @@ void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
   if (s.pendingError || s.pendingSize >= bytes) return;
   if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  // Rows are written straight into the pending buffer, which has room for the last one to run
-  // past `bytes` and for the reply headers that go in front of a block.
-  const std::size_t room = bytes + s.encoder->RowBound();
+  // Rows are written straight into the pending buffer, behind the room for the reply headers,
+  // with room for the last one to run past `bytes`.
+  const std::size_t room = kBlockHeaders + bytes + s.encoder->RowBound();
   if (s.pending.size() < room) {
-    if (s.pending.capacity() < room + kBlockHeaders) {
-      if (spareBlock_.capacity() >= room + kBlockHeaders) {
-        if (spareBlock_.size() < s.pendingSize) spareBlock_.resize(s.pendingSize);
-        std::copy_n(s.pending.begin(), s.pendingSize, spareBlock_.begin());
-        s.pending.swap(spareBlock_);
-      } else {
-        s.pending.reserve(room + kBlockHeaders);
-      }
+    if (s.pending.capacity() < room && spareBlock_.capacity() >= room) {
+      const std::size_t kept = s.pendingSize ? kBlockHeaders + s.pendingSize : 0;
+      if (spareBlock_.size() < kept) spareBlock_.resize(kept);
+      std::copy_n(s.pending.begin(), kept, spareBlock_.begin());
+      s.pending.swap(spareBlock_);
     }
     s.pending.resize(room);
   }
+  std::uint8_t* const rows = s.pending.data() + kBlockHeaders;
   std::size_t used = s.pendingSize;
   try {
     while (used < bytes) {
@@ -659,7 +670,7 @@ void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
           break;
         }
       }
-      used = static_cast<std::size_t>(s.encoder->Write(h, s.pending.data() + used) - s.pending.data());
+      used = static_cast<std::size_t>(s.encoder->Write(h, rows + used) - rows);
       s.pendingSize = used;
       s.rowReady = false;
     }
@@ -671,24 +682,24 @@ void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
 CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
   EncodeAhead(s, capacity);
   Block b;
+  const std::size_t rows = std::min(s.pendingSize, capacity);
+  std::vector<std::uint8_t> rest;
   if (s.pendingSize > capacity) {
     // The last row goes on in the next query block.
-    std::vector<std::uint8_t> rest(s.pending.begin() + static_cast<std::ptrdiff_t>(capacity),
-                                   s.pending.begin() + static_cast<std::ptrdiff_t>(s.pendingSize));
-    s.pending.resize(capacity);
-    b.data.swap(s.pending);
-    s.pending = std::move(rest);
-    s.pendingSize = s.pending.size();
-  } else {
-    s.pending.resize(s.pendingSize);
-    b.data.swap(s.pending);
-    s.pendingSize = 0;
+    const auto from = s.pending.begin() + static_cast<std::ptrdiff_t>(kBlockHeaders);
+    rest.resize(kBlockHeaders + s.pendingSize - capacity);
+    std::copy(from + static_cast<std::ptrdiff_t>(capacity), from + static_cast<std::ptrdiff_t>(s.pendingSize),
+              rest.begin() + static_cast<std::ptrdiff_t>(kBlockHeaders));
   }
+  s.pending.resize(kBlockHeaders + rows);
+  b.data.swap(s.pending);
+  s.pending = std::move(rest);
+  s.pendingSize -= rows;
   if (s.pendingSize == 0 && s.pendingError) {
     std::vector<std::uint8_t> row;
     fdoca::AppendErrorRow(fdoca::Sqlca::From(*s.pendingError), *hostPage_, host_.config.rdbName, row);
     // Without room left in this block, the error row ends the query in the next one.
-    if (b.data.size() + row.size() > capacity) return b;
+    if (b.RowBytes() + row.size() > capacity) return b;
     b.data.insert(b.data.end(), row.begin(), row.end());
     b.error = std::move(s.pendingError);
     s.pendingError.reset();
@@ -769,7 +780,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   s->nextCapacity = blockSize - overhead;
   if (used + overhead + 16 <= blockSize) {
     Block b = FillBlock(*s, blockSize - used - overhead);
-    if (!b.data.empty()) ReplyObject(cp::QRYDTA, std::move(b.data));
+    if (b.RowBytes()) ReplyQueryData(b);
     if (b.ended) EndQuery(*s, b.error);
   }
 }
@@ -789,8 +800,8 @@ void CDrdaSession::Cntqry(const Command& c) {
   Section& s = it->second;
   s.nextCapacity = blockSize - ddm::kDssHeader - 4;
   Block b = FillBlock(s, s.nextCapacity);
-  if (!b.data.empty()) {
-    ReplyObject(cp::QRYDTA, std::move(b.data));
+  if (b.RowBytes()) {
+    ReplyQueryData(b);
     Noted("QRYDTA", 0);
   }
   if (b.ended) EndQuery(s, b.error);
