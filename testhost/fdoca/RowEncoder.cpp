@@ -10,7 +10,6 @@
 #include "testhost/store/SqlError.h"
 
 namespace testhost::fdoca {
-
 namespace {
 
 constexpr std::int64_t kPowers[19] = {1LL,
@@ -161,7 +160,7 @@ constexpr DigitForm DigitFormOf(std::string_view form) {
 constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // Whether every byte of a word is an ASCII digit: its high nibble is 3, and stays 3 when 6 is
-// added (a carry from a byte that is no digit can only turn a digit down, never one up).
+// added (a carry out of a byte that is no digit can make a digit fail, never another byte pass).
 constexpr bool AllDigits(std::uint64_t w) {
   constexpr std::uint64_t high = 0xF0 * kEachByte, three = 0x30 * kEachByte;
   return (w & high) == three && ((w + 0x06 * kEachByte) & high) == three;
