@@ -1,10 +1,13 @@
-// How fast the host streams a large answer set: 1,000,000 rows of 8 mixed columns over
-// loopback, read by a requester that only frames the replies and counts the rows.
+// How fast the host streams a large answer set: 1,000,000 rows of 8 mixed columns (BENCH/ROWS8)
+// over loopback, read by a requester that only frames the replies and counts the rows.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <memory>
 
 #include "testhost/TestHost.h"
+#include "testhost/store/BenchLibrary.h"
 #include "testhost/tests/DdmTestClient.h"
 
 using namespace ddmtest;
@@ -20,28 +23,17 @@ testhost::CTestHost& Host() {
     c.rdbName = "TESTRDB";
     c.users = {{"BENCH", "BENCHPWD"}};
     auto h = std::make_unique<testhost::CTestHost>(c);
-    auto& db = h->Database();
-    db.CreateLibrary({"BENCH", "", "BENCH"});
-    testhost::HostFile f;
-    f.library = "BENCH";
-    f.name = "ROWS";
-    f.owner = "BENCH";
-    using T = testhost::HostColumnType;
-    f.columns = {{"ID", T::Integer(), false, "", ""},     {"QTY", T::Smallint(), true, "", ""},
-                 {"PRICE", T::Decimal(11, 2), true, "", ""}, {"CODE", T::Numeric(7, 0), true, "", ""},
-                 {"NAME", T::Char(10), true, "", ""},     {"NOTE", T::Varchar(30), true, "", ""},
-                 {"DAY", T::Date(), true, "", ""},        {"RATE", T::Float(8), true, "", ""}};
-    db.CreateFile(f);
-    db.InsertRows("BENCH", "ROWS", kRows, [](std::size_t i, std::vector<testhost::HostValue>& v) {
-      auto n = static_cast<std::int64_t>(i);
-      v = {n, n % 30000, static_cast<double>(n % 100000) / 100.0, n % 9999999, std::string("NAME") + std::to_string(n % 1000),
-           std::string("note ") + std::to_string(n), std::string("2001-0") + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10),
-           static_cast<double>(n) * 0.5};
-    });
+    testhost::CreateBenchRows(h->Database(), "BENCH", kRows);
     h->Start();
     return h;
   }();
   return *host;
+}
+
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Counts the complete rows in data from pos on; a row that runs past the end stays for the next block.
@@ -88,7 +80,7 @@ void StreamRows(benchmark::State& state) {
   c.Exchange(BindChain("TESTRDB", "BENCH", "QELPACKG0"));
   Bytes csn = Pkgnamcsn("TESTRDB", "BENCH", "QELPACKG0", "TESTTOKN", 1);
   auto prepared = c.Exchange(Cat({Dss(0x51, 1, Obj(0x200D, Cat({csn, Obj(0x2116, {0xF1})}))),
-                                  Dss(0x03, 1, Sqlstt("SELECT ID, QTY, PRICE, CODE, NAME, NOTE, DAY, RATE FROM BENCH.ROWS"))}));
+                                  Dss(0x03, 1, Sqlstt(testhost::kBenchSelect))}));
   if (prepared.empty() || prepared[0].codePoint != 0x2411) {
     std::size_t pos = 0;
     int code = prepared.empty() ? 0 : ParseSqlca(prepared[0].data, pos).sqlcode;
@@ -98,6 +90,8 @@ void StreamRows(benchmark::State& state) {
   Bytes open = Dss(0x01, 1, Obj(0x200C, Cat({csn, Obj(0x2114, U32(kBlock))})));
   Bytes next = Dss(0x01, 1, Obj(0x2006, Cat({csn, Obj(0x2114, U32(kBlock))})));
   std::size_t total = 0;
+  // The CPU time of the process beyond this thread's is the host's.
+  double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     std::vector<QueryColumn> cols;
     Bytes carry;
@@ -125,6 +119,10 @@ void StreamRows(benchmark::State& state) {
     }
     total += rows;
   }
+  double requester = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+  double hostCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - requester;
+  state.counters["host_cpu_ns/row"] = hostCpu * 1e9 / static_cast<double>(total);
+  state.counters["requester_cpu_ns/row"] = requester * 1e9 / static_cast<double>(total);
   state.SetItemsProcessed(static_cast<std::int64_t>(total));
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }

@@ -97,9 +97,10 @@ void CHostCodePage::AppendEbcdicPadded(std::string_view utf8, std::size_t width,
   out.resize(start + width, Blank());
 }
 
-std::uint8_t* CHostCodePage::WriteEbcdic(std::string_view utf8, std::uint8_t* out, std::size_t max) const {
+std::uint8_t* CHostCodePage::WriteEbcdicFrom(std::string_view utf8, std::size_t i, std::uint8_t* out,
+                                             std::size_t max) const {
   std::uint8_t* end = out + max;
-  std::size_t i = 0;
+  out += i;
   const std::size_t n = utf8.size();
   while (i < n && out < end) {
     auto b = static_cast<unsigned char>(utf8[i]);
@@ -112,12 +113,6 @@ std::uint8_t* CHostCodePage::WriteEbcdic(std::string_view utf8, std::uint8_t* ou
     *out++ = cp <= 0xFF ? fromLatin1_[cp] : kEbcdicSubstitute;
   }
   return out;
-}
-
-std::uint8_t* CHostCodePage::WriteEbcdicPadded(std::string_view utf8, std::uint8_t* out, std::size_t width) const {
-  std::uint8_t* end = WriteEbcdic(utf8, out, width);
-  std::fill(end, out + width, Blank());
-  return out + width;
 }
 
 std::vector<std::uint8_t> CHostCodePage::ToEbcdic(std::string_view utf8) const {

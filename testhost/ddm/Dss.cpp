@@ -1,5 +1,7 @@
 #include "testhost/ddm/Dss.h"
 
+#include <algorithm>
+
 namespace testhost::ddm {
 
 std::uint16_t ReadU16(std::span<const std::uint8_t> d, std::size_t at) {
@@ -89,7 +91,12 @@ std::vector<std::uint8_t> CObjectWriter::Take() {
 }
 
 void CReplyChain::Add(DssType type, std::uint16_t correlator, std::vector<std::uint8_t> body) {
-  parts_.push_back({type, correlator, std::move(body)});
+  parts_.push_back({type, correlator, std::move(body), 0});
+}
+
+void CReplyChain::AddAfterRoom(DssType type, std::uint16_t correlator, std::vector<std::uint8_t> roomAndBody) {
+  if (roomAndBody.size() < kDssHeader) throw std::length_error("no room for the DSS header");
+  parts_.push_back({type, correlator, std::move(roomAndBody), kDssHeader});
 }
 
 std::vector<std::vector<std::uint8_t>> CReplyChain::Finish() {
@@ -101,34 +108,38 @@ std::vector<std::vector<std::uint8_t>> CReplyChain::Finish() {
       format |= kChained;
       if (parts_[i + 1].correlator == p.correlator) format |= kSameCorrelator;
     }
-    std::size_t first = std::min(p.body.size(), kMaxDssSegment - kDssHeader);
-    bool more = first < p.body.size();
+    const std::span<const std::uint8_t> body = std::span<const std::uint8_t>(p.body).subspan(p.room);
+    std::size_t first = std::min(body.size(), kMaxDssSegment - kDssHeader);
+    bool more = first < body.size();
     std::size_t ll = kDssHeader + first;
     if (!more) {
       // One segment: the header goes in front of the body it already has.
       const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll), kDssMagic, format,
                                      static_cast<std::uint8_t>(p.correlator >> 8), static_cast<std::uint8_t>(p.correlator)};
-      parts_[i].body.insert(parts_[i].body.begin(), std::begin(header), std::end(header));
-      out.push_back(std::move(parts_[i].body));
+      if (p.room)
+        std::copy(std::begin(header), std::end(header), p.body.begin());
+      else
+        p.body.insert(p.body.begin(), std::begin(header), std::end(header));
+      out.push_back(std::move(p.body));
       continue;
     }
     std::vector<std::uint8_t> dss;
-    dss.reserve(p.body.size() + kDssHeader + 2 * (p.body.size() / kMaxDssSegment + 1));
+    dss.reserve(body.size() + kDssHeader + 2 * (body.size() / kMaxDssSegment + 1));
     dss.push_back(static_cast<std::uint8_t>((ll >> 8) | (more ? 0x80 : 0)));
     dss.push_back(static_cast<std::uint8_t>(ll));
     dss.push_back(kDssMagic);
     dss.push_back(format);
     dss.push_back(static_cast<std::uint8_t>(p.correlator >> 8));
     dss.push_back(static_cast<std::uint8_t>(p.correlator));
-    dss.insert(dss.end(), p.body.begin(), p.body.begin() + static_cast<std::ptrdiff_t>(first));
+    dss.insert(dss.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(first));
     std::size_t pos = first;
-    while (pos < p.body.size()) {
-      std::size_t n = std::min(p.body.size() - pos, kMaxDssSegment - 2);
-      bool again = pos + n < p.body.size();
+    while (pos < body.size()) {
+      std::size_t n = std::min(body.size() - pos, kMaxDssSegment - 2);
+      bool again = pos + n < body.size();
       std::size_t cl = n + 2;
       dss.push_back(static_cast<std::uint8_t>((cl >> 8) | (again ? 0x80 : 0)));
       dss.push_back(static_cast<std::uint8_t>(cl));
-      dss.insert(dss.end(), p.body.begin() + static_cast<std::ptrdiff_t>(pos), p.body.begin() + static_cast<std::ptrdiff_t>(pos + n));
+      dss.insert(dss.end(), body.begin() + static_cast<std::ptrdiff_t>(pos), body.begin() + static_cast<std::ptrdiff_t>(pos + n));
       pos += n;
     }
     out.push_back(std::move(dss));

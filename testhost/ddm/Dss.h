@@ -126,6 +126,9 @@ class CObjectWriter {
 class CReplyChain {
  public:
   void Add(DssType type, std::uint16_t correlator, std::vector<std::uint8_t> body);
+  // The same for a body behind kDssHeader bytes of room: a body of one segment goes out in its
+  // own buffer, the header written into the room.
+  void AddAfterRoom(DssType type, std::uint16_t correlator, std::vector<std::uint8_t> roomAndBody);
   bool Empty() const { return parts_.empty(); }
   std::vector<std::vector<std::uint8_t>> Finish();
 
@@ -134,6 +137,7 @@ class CReplyChain {
     DssType type;
     std::uint16_t correlator;
     std::vector<std::uint8_t> body;
+    std::size_t room = 0;  // bytes in front of the body
   };
   std::vector<Part> parts_;
 };

@@ -8,6 +8,7 @@
 
 #include "testhost/ddm/Dss.h"
 #include "testhost/fdoca/FdocaData.h"
+#include "testhost/fdoca/RowEncoder.h"
 #include "testhost/store/HostStatement.h"
 #include "testhost/store/SqlError.h"
 
@@ -28,6 +29,8 @@ constexpr std::uint16_t kUowCommitted = 1, kUowRolledBack = 2;
 constexpr std::size_t kMinQueryBlock = 512, kMaxQueryBlock = 32767;
 // Every reply object fits one DSS segment: the requester does not read DSS continuations.
 constexpr std::size_t kMaxReplyObjectData = ddm::kMaxDssSegment - ddm::kDssHeader - 4;
+// The DSS and object headers that go in front of a query block's rows.
+constexpr std::size_t kBlockHeaders = ddm::kDssHeader + 4;
 
 // A parameter value the host does not support: VALNSPRM.
 struct CValueNotSupported {
@@ -92,13 +95,22 @@ class CDrdaSession {
     bool open = false;
     bool rowReady = false;
     bool done = false;
-    std::vector<std::uint8_t> pending;      // rows encoded for the next blocks
+    // Rows encoded for the next blocks: room for the headers a block goes out with (kBlockHeaders
+    // bytes), then pendingSize bytes of rows; the rest is room to encode in.
+    std::vector<std::uint8_t> pending;
+    std::size_t pendingSize = 0;
     std::optional<CSqlError> pendingError;  // the row that failed, after the pending bytes
     std::size_t nextCapacity = 0;           // row bytes of the query's next block
     std::optional<fdoca::CRowEncoder> encoder;
+
+    void ClearPending() {
+      pendingSize = 0;
+      pendingError.reset();
+    }
   };
   struct Block {
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t> data;  // kBlockHeaders bytes of room, then the rows
+    std::size_t RowBytes() const { return data.size() - kBlockHeaders; }
     bool ended = false;
     std::optional<CSqlError> error;
   };
@@ -138,6 +150,7 @@ class CDrdaSession {
   // Replies.
   void ReplyMessage(cp::CodePoint rm, std::uint16_t svrcod, const std::function<void(CObjectWriter&)>& extra = {});
   void ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> data);
+  void ReplyQueryData(Block& b);
   void ReplySqlca(const fdoca::Sqlca* ca);
   void ReplyError(const CSqlError& e) {
     fdoca::Sqlca ca = fdoca::Sqlca::From(e);
@@ -167,6 +180,7 @@ class CDrdaSession {
   ddm::CReplyChain reply_;
   std::uint16_t correlator_ = 0;
   LoggedRequest entry_;
+  std::vector<std::uint8_t> spareBlock_;  // the buffer of a block sent, for the next one
 };
 
 CDrdaSession::~CDrdaSession() {
@@ -267,6 +281,8 @@ void CDrdaSession::ProcessChain(const std::vector<std::uint8_t>& bytes) {
     frames[0][7] = 0xF0;
   }
   conv_.SendReply(frames);
+  for (auto& f : frames)
+    if (f.capacity() > spareBlock_.capacity()) spareBlock_ = std::move(f);
   if (fatal) {
     conv_.Deallocate(true);
     throw wire::CLinkEnded("syntax error in the request stream");
@@ -334,6 +350,16 @@ void CDrdaSession::ReplyObject(cp::CodePoint object, std::vector<std::uint8_t> d
                                  static_cast<std::uint8_t>(object >> 8), static_cast<std::uint8_t>(object)};
   data.insert(data.begin(), std::begin(header), std::end(header));
   reply_.Add(DssType::Object, correlator_, std::move(data));
+}
+
+void CDrdaSession::ReplyQueryData(Block& b) {
+  const std::size_t ll = b.RowBytes() + 4;
+  if (b.RowBytes() > kMaxReplyObjectData) throw std::length_error("reply object longer than one DSS segment");
+  // The object's header goes into the room behind the DSS header's.
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(ll >> 8), static_cast<std::uint8_t>(ll),
+                                 static_cast<std::uint8_t>(cp::QRYDTA >> 8), static_cast<std::uint8_t>(cp::QRYDTA)};
+  std::copy(std::begin(header), std::end(header), b.data.begin() + static_cast<std::ptrdiff_t>(ddm::kDssHeader));
+  reply_.AddAfterRoom(DssType::Object, correlator_, std::move(b.data));
 }
 
 void CDrdaSession::ReplySqlca(const fdoca::Sqlca* ca) {
@@ -617,48 +643,69 @@ std::size_t CDrdaSession::QueryBlockSize(const Command& c) const {
 }
 
 void CDrdaSession::EncodeAhead(Section& s, std::size_t bytes) {
+  if (s.pendingError || s.pendingSize >= bytes) return;
   if (!s.encoder) s.encoder.emplace(s.stmt->Columns(), *hostPage_);
   sqlite3_stmt* h = s.stmt->Handle();
-  if (s.pending.capacity() < bytes) s.pending.reserve(bytes + 1024);
-  while (!s.pendingError && s.pending.size() < bytes) {
-    try {
+  // Rows are written straight into the pending buffer, behind the room for the reply headers,
+  // with room for the last one to run past `bytes`.
+  const std::size_t room = kBlockHeaders + bytes + s.encoder->RowBound();
+  if (s.pending.size() < room) {
+    if (s.pending.capacity() < room && spareBlock_.capacity() >= room) {
+      const std::size_t kept = s.pendingSize ? kBlockHeaders + s.pendingSize : 0;
+      if (spareBlock_.size() < kept) spareBlock_.resize(kept);
+      std::copy_n(s.pending.begin(), kept, spareBlock_.begin());
+      s.pending.swap(spareBlock_);
+    }
+    s.pending.resize(room);
+  }
+  std::uint8_t* const rows = s.pending.data() + kBlockHeaders;
+  std::size_t used = s.pendingSize;
+  try {
+    while (used < bytes) {
       if (!s.rowReady) {
-        if (s.done) return;
+        if (s.done) break;
         s.rowReady = s.stmt->Step();
         if (!s.rowReady) {
           s.done = true;
-          return;
+          break;
         }
       }
-      s.encoder->Append(h, s.pending);
+      used = static_cast<std::size_t>(s.encoder->Write(h, rows + used) - rows);
+      s.pendingSize = used;
       s.rowReady = false;
-    } catch (const CSqlError& e) {
-      s.pendingError = e;
     }
+  } catch (const CSqlError& e) {
+    s.pendingError = e;
   }
 }
 
 CDrdaSession::Block CDrdaSession::FillBlock(Section& s, std::size_t capacity) {
   EncodeAhead(s, capacity);
   Block b;
-  if (s.pending.size() <= capacity) {
-    b.data.swap(s.pending);
-  } else {
+  const std::size_t rows = std::min(s.pendingSize, capacity);
+  std::vector<std::uint8_t> rest;
+  if (s.pendingSize > capacity) {
     // The last row goes on in the next query block.
-    b.data.assign(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
-    s.pending.erase(s.pending.begin(), s.pending.begin() + static_cast<std::ptrdiff_t>(capacity));
+    const auto from = s.pending.begin() + static_cast<std::ptrdiff_t>(kBlockHeaders);
+    rest.resize(kBlockHeaders + s.pendingSize - capacity);
+    std::copy(from + static_cast<std::ptrdiff_t>(capacity), from + static_cast<std::ptrdiff_t>(s.pendingSize),
+              rest.begin() + static_cast<std::ptrdiff_t>(kBlockHeaders));
   }
-  if (s.pending.empty() && s.pendingError) {
+  s.pending.resize(kBlockHeaders + rows);
+  b.data.swap(s.pending);
+  s.pending = std::move(rest);
+  s.pendingSize -= rows;
+  if (s.pendingSize == 0 && s.pendingError) {
     std::vector<std::uint8_t> row;
     fdoca::AppendErrorRow(fdoca::Sqlca::From(*s.pendingError), *hostPage_, host_.config.rdbName, row);
     // Without room left in this block, the error row ends the query in the next one.
-    if (b.data.size() + row.size() > capacity) return b;
+    if (b.RowBytes() + row.size() > capacity) return b;
     b.data.insert(b.data.end(), row.begin(), row.end());
     b.error = std::move(s.pendingError);
     s.pendingError.reset();
     b.ended = true;
   } else {
-    b.ended = s.done && s.pending.empty() && !s.rowReady;
+    b.ended = s.done && s.pendingSize == 0 && !s.rowReady;
   }
   return b;
 }
@@ -681,8 +728,7 @@ void CDrdaSession::EndQuery(Section& s, const std::optional<CSqlError>& error) {
     ReplySqlca(&ca);
   }
   s.open = false;
-  s.pending.clear();
-  s.pendingError.reset();
+  s.ClearPending();
   s.stmt->Reset();
 }
 
@@ -713,8 +759,7 @@ void CDrdaSession::Opnqry(const Command& c) {
     return;
   }
   s->stmt->Reset();
-  s->pending.clear();
-  s->pendingError.reset();
+  s->ClearPending();
   s->rowReady = s->done = false;
   try {
     if (auto data = c.ObjectOf(cp::SQLDTA)) fdoca::BindSqldta(data->data, s->stmt->Handle(), *requesterPage_);
@@ -735,7 +780,7 @@ void CDrdaSession::Opnqry(const Command& c) {
   s->nextCapacity = blockSize - overhead;
   if (used + overhead + 16 <= blockSize) {
     Block b = FillBlock(*s, blockSize - used - overhead);
-    if (!b.data.empty()) ReplyObject(cp::QRYDTA, std::move(b.data));
+    if (b.RowBytes()) ReplyQueryData(b);
     if (b.ended) EndQuery(*s, b.error);
   }
 }
@@ -755,8 +800,8 @@ void CDrdaSession::Cntqry(const Command& c) {
   Section& s = it->second;
   s.nextCapacity = blockSize - ddm::kDssHeader - 4;
   Block b = FillBlock(s, s.nextCapacity);
-  if (!b.data.empty()) {
-    ReplyObject(cp::QRYDTA, std::move(b.data));
+  if (b.RowBytes()) {
+    ReplyQueryData(b);
     Noted("QRYDTA", 0);
   }
   if (b.ended) EndQuery(s, b.error);
@@ -774,8 +819,7 @@ void CDrdaSession::Clsqry(const Command& c) {
     return;
   }
   it->second.open = false;
-  it->second.pending.clear();
-  it->second.pendingError.reset();
+  it->second.ClearPending();
   it->second.stmt->Reset();
   ReplySqlca(nullptr);
 }
@@ -854,8 +898,7 @@ void CDrdaSession::CloseAllQueries() {
   for (auto& [key, s] : sections_)
     if (s.open) {
       s.open = false;
-      s.pending.clear();
-      s.pendingError.reset();
+      s.ClearPending();
       s.stmt->Reset();
     }
 }

@@ -1,8 +1,6 @@
 #include "testhost/fdoca/FdocaData.h"
 
 #include <bit>
-#include <cmath>
-#include <cstring>
 
 #include "testhost/ddm/Dss.h"
 #include "testhost/store/SqlError.h"
@@ -35,163 +33,6 @@ void AppendVcmVcs(std::vector<std::uint8_t>& out, std::string_view text, const C
   }
   out[lenAt] = static_cast<std::uint8_t>(n >> 8);
   out[lenAt + 1] = static_cast<std::uint8_t>(n);
-}
-
-constexpr std::int64_t kPowers[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL,
-                                      100000000LL, 1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
-                                      10000000000000LL, 100000000000000LL, 1000000000000000LL,
-                                      10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
-
-// Scaled units (value * 10^scale) of a stored number when they fit 18 digits.
-bool ScaledUnits(sqlite3_value* s, int type, int precision, int scale, std::int64_t& units) {
-  if (precision > 18) return false;
-  if (type == SQLITE_INTEGER) {
-    std::int64_t v = sqlite3_value_int64(s);
-    std::int64_t limit = kPowers[precision - scale];
-    if (v >= limit || v <= -limit) return false;
-    units = v * kPowers[scale];
-    return true;
-  }
-  if (type == SQLITE_FLOAT) {
-    double scaled = sqlite3_value_double(s) * static_cast<double>(kPowers[scale]);
-    if (!(scaled < 9.0e15 && scaled > -9.0e15)) return false;
-    units = std::llround(scaled);
-    return units < kPowers[precision] && units > -kPowers[precision];
-  }
-  return false;
-}
-
-// The writers below put a value into memory the caller has sized with MaxValueBytes.
-std::uint8_t* Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
-  return p + 2;
-}
-std::uint8_t* Put32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-  return p + 4;
-}
-std::uint8_t* Put64(std::uint8_t* p, std::uint64_t v) {
-  return Put32(Put32(p, static_cast<std::uint32_t>(v >> 32)), static_cast<std::uint32_t>(v));
-}
-
-std::uint8_t* PutPackedUnits(std::int64_t units, int precision, std::uint8_t* p) {
-  bool negative = units < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::size_t n = static_cast<std::size_t>(precision / 2 + 1);
-  p[n - 1] = static_cast<std::uint8_t>((m % 10) << 4 | (negative ? 0x0D : 0x0C));
-  m /= 10;
-  for (std::size_t k = n - 1; k > 0; --k) {
-    std::uint8_t lo = static_cast<std::uint8_t>(m % 10);
-    m /= 10;
-    std::uint8_t hi = static_cast<std::uint8_t>(m % 10);
-    m /= 10;
-    p[k - 1] = static_cast<std::uint8_t>(hi << 4 | lo);
-  }
-  return p + n;
-}
-
-std::uint8_t* PutZonedUnits(std::int64_t units, int precision, std::uint8_t* p) {
-  bool negative = units < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::size_t n = static_cast<std::size_t>(precision);
-  for (std::size_t k = n; k > 0; --k) {
-    p[k - 1] = static_cast<std::uint8_t>(0xF0 | (m % 10));
-    m /= 10;
-  }
-  if (negative) p[n - 1] = static_cast<std::uint8_t>(0xD0 | (p[n - 1] & 0x0F));
-  return p + n;
-}
-
-std::uint8_t* PutBytes(const std::vector<std::uint8_t>& v, std::uint8_t* p) {
-  std::memcpy(p, v.data(), v.size());
-  return p + v.size();
-}
-
-std::string_view ValueText(sqlite3_value* s) {
-  auto p = reinterpret_cast<const char*>(sqlite3_value_text(s));
-  return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(s))) : std::string_view();
-}
-
-bool HostForm(HostType t, std::string_view v) {
-  switch (t) {
-    case HostType::Date: return v.size() == 10 && v[4] == '-' && v[7] == '-';
-    case HostType::Time: return v.size() == 8 && v[2] == '.' && v[5] == '.';
-    case HostType::Timestamp: return v.size() == 26 && v[10] == '-' && v[13] == '.' && v[19] == '.';
-    default: return false;
-  }
-}
-
-// The most bytes a value of the column takes in a row, its null indicator included.
-std::size_t MaxValueBytes(const ResultColumn& c) {
-  const HostColumnType& t = c.type;
-  std::size_t n = t.type == HostType::Varchar ? 2u + t.length : t.ByteLength();
-  return n + (c.nullable ? 1 : 0);
-}
-
-std::uint8_t* WriteValue(sqlite3_value* s, const ResultColumn& c, const CHostCodePage& page, std::uint8_t* p) {
-  int type = sqlite3_value_type(s);
-  if (c.nullable) {
-    if (type == SQLITE_NULL) {
-      *p = 0xFF;
-      return p + 1;
-    }
-    *p++ = 0x00;
-  } else if (type == SQLITE_NULL) {
-    throw sqlcodes::NullNotAllowed(c.name);
-  }
-  const HostColumnType& t = c.type;
-  switch (t.type) {
-    case HostType::Char: return page.WriteEbcdicPadded(ValueText(s), p, t.length);
-    case HostType::Varchar: {
-      std::uint8_t* end = page.WriteEbcdic(ValueText(s), p + 2, t.length);
-      Put16(p, static_cast<std::uint16_t>(end - p - 2));
-      return end;
-    }
-    case HostType::Integer:
-    case HostType::Smallint: {
-      std::int64_t v = type == SQLITE_FLOAT ? static_cast<std::int64_t>(sqlite3_value_double(s)) : sqlite3_value_int64(s);
-      if (t.type == HostType::Integer) {
-        if (v > 2147483647LL || v < -2147483648LL) throw sqlcodes::Conversion(c.name);
-        return Put32(p, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-      }
-      if (v > 32767 || v < -32768) throw sqlcodes::Conversion(c.name);
-      return Put16(p, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
-    }
-    case HostType::Float: {
-      double d = sqlite3_value_double(s);
-      if (t.length == 4) return Put32(p, std::bit_cast<std::uint32_t>(static_cast<float>(d)));
-      return Put64(p, std::bit_cast<std::uint64_t>(d));
-    }
-    case HostType::Decimal:
-    case HostType::Numeric: {
-      std::int64_t units = 0;
-      if (ScaledUnits(s, type, t.precision, t.scale, units))
-        return t.type == HostType::Decimal ? PutPackedUnits(units, t.precision, p) : PutZonedUnits(units, t.precision, p);
-      std::optional<DecimalDigits> d;
-      if (type == SQLITE_INTEGER) d = DecimalFromInteger(sqlite3_value_int64(s), t.precision, t.scale);
-      else if (type == SQLITE_FLOAT) d = DecimalFromDouble(sqlite3_value_double(s), t.precision, t.scale);
-      else d = DecimalFromText(ValueText(s), t.precision, t.scale);
-      if (!d) throw sqlcodes::Conversion(c.name);
-      std::vector<std::uint8_t> bytes;
-      if (t.type == HostType::Decimal) AppendPacked(*d, bytes);
-      else AppendZoned(*d, bytes);
-      return PutBytes(bytes, p);
-    }
-    case HostType::Date:
-    case HostType::Time:
-    case HostType::Timestamp: {
-      std::string_view v = ValueText(s);
-      if (HostForm(t.type, v)) return page.WriteEbcdic(v, p, t.ByteLength());
-      auto n = NormalizeDateTime(t.type, v);
-      if (!n) throw sqlcodes::DateTimeValue(c.name);
-      return page.WriteEbcdic(*n, p, t.ByteLength());
-    }
-  }
-  return p;
 }
 
 struct InputDescriptor {
@@ -293,33 +134,6 @@ std::vector<std::uint8_t> QueryDescriptor(const std::vector<ResultColumn>& colum
   const std::uint8_t rows[] = {0x09, 0x71, 0xE0, 0x54, 0x00, 0x01, 0xD0, 0x00, 0x01, 0x06, 0x71, 0xF0, 0xE0, 0x00, 0x00};
   out.insert(out.end(), std::begin(rows), std::end(rows));
   return out;
-}
-
-void AppendRow(sqlite3_stmt* stmt, const std::vector<ResultColumn>& columns, const CHostCodePage& page,
-               std::vector<std::uint8_t>& out) {
-  CRowEncoder(columns, page).Append(stmt, out);
-}
-
-CRowEncoder::CRowEncoder(const std::vector<ResultColumn>& columns, const CHostCodePage& page)
-    : columns_(&columns), page_(&page) {
-  for (const ResultColumn& c : columns) bound_ += MaxValueBytes(c);
-}
-
-void CRowEncoder::Append(sqlite3_stmt* stmt, std::vector<std::uint8_t>& out) const {
-  std::size_t start = out.size();
-  out.resize(start + bound_);
-  std::uint8_t* p = out.data() + start;
-  *p++ = 0xFF;  // no SQLCA
-  *p++ = 0x00;  // the data group follows
-  try {
-    const std::size_t n = columns_->size();
-    for (std::size_t i = 0; i < n; ++i)
-      p = WriteValue(sqlite3_column_value(stmt, static_cast<int>(i)), (*columns_)[i], *page_, p);
-  } catch (...) {
-    out.resize(start);
-    throw;
-  }
-  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 void AppendErrorRow(const Sqlca& ca, const CHostCodePage& page, std::string_view rdbName, std::vector<std::uint8_t>& out) {

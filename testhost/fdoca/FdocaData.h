@@ -1,6 +1,6 @@
 // The FD:OCA data of the host's replies and of the requester's input: the SQLCA, the SQLDA
-// columns of SQLDARD, the query descriptor (QRYDSC), the rows of query data (QRYDTA) and the
-// parameter values of SQLDTA. Character data is in the host CCSID, numbers big-endian, decimals
+// columns of SQLDARD, the query descriptor (QRYDSC), the error row of query data (QRYDTA; the
+// rows themselves are RowEncoder.h's) and the parameter values of SQLDTA. Character data is in the host CCSID, numbers big-endian, decimals
 // packed or zoned, dates and times in the host's ISO forms.
 #pragma once
 
@@ -41,25 +41,6 @@ void AppendSqldaColumns(std::vector<std::uint8_t>& out, const std::vector<Result
 // the SQLCA-and-data row layout and the repeating answer set layout.
 std::vector<std::uint8_t> QueryDescriptor(const std::vector<ResultColumn>& columns);
 
-// Appends one row of a query: the null SQLCA indicator, the data group indicator and each
-// column's value (with its null indicator when nullable). Throws CSqlError when a value does
-// not fit its column's type.
-void AppendRow(sqlite3_stmt* stmt, const std::vector<ResultColumn>& columns, const CHostCodePage& page,
-               std::vector<std::uint8_t>& out);
-
-// The same for every row of one query, with the bound of a row's bytes worked out once. The
-// columns and the page must outlive the encoder.
-class CRowEncoder {
- public:
-  CRowEncoder(const std::vector<ResultColumn>& columns, const CHostCodePage& page);
-  // Appends the statement's current row; on a CSqlError out is as it was.
-  void Append(sqlite3_stmt* stmt, std::vector<std::uint8_t>& out) const;
-
- private:
-  const std::vector<ResultColumn>* columns_;
-  const CHostCodePage* page_;
-  std::size_t bound_ = 2;
-};
 // A row that carries an error: the SQLCA and a null data group.
 void AppendErrorRow(const Sqlca& ca, const CHostCodePage& page, std::string_view rdbName, std::vector<std::uint8_t>& out);
 

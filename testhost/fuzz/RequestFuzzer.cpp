@@ -7,6 +7,7 @@
 
 #include "testhost/ddm/Dss.h"
 #include "testhost/fdoca/FdocaData.h"
+#include "testhost/fdoca/RowEncoder.h"
 #include "testhost/store/HostStatement.h"
 #include "testhost/store/SampleLibrary.h"
 

@@ -22,6 +22,8 @@ namespace testhost {
 
 inline constexpr const char* kBenchLibrary = "BENCH";
 inline constexpr const char* kBenchFile = "ROWS8";
+// The file's columns in order, as the host benchmarks select them.
+inline constexpr const char* kBenchSelect = "SELECT ID, SMALL, AMOUNT, COUNTER, CODE, NAME, DAY, STAMP FROM BENCH.ROWS8";
 
 // The values of row i (1-based) of the file.
 std::vector<HostValue> BenchRow(std::size_t i);

@@ -1,5 +1,6 @@
 // How fast the DRDA library receives a large answer set from the test host: 1,000,000 rows of
-// 8 mixed columns over loopback TCP, every row through DRDA_Fetch, the library loaded by name.
+// 8 mixed columns (BENCH/ROWS8) over loopback TCP, every row through DRDA_Fetch, the library
+// loaded by name.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include "common/Names.h"
 #include "platform/Profile.h"
 #include "testhost/TestHost.h"
+#include "testhost/store/BenchLibrary.h"
 #include "tests/support/ScriptedHost.h"
 
 namespace {
@@ -30,29 +32,7 @@ struct CBenchmarkSetup {
     c.rdbName = "TESTRDB";
     c.users = {{"BENCH", "BENCHPWD"}};
     host = std::make_unique<testhost::CTestHost>(c);
-    auto& db = host->Database();
-    db.CreateLibrary({"BENCH", "", "BENCH"});
-    testhost::HostFile f;
-    f.library = "BENCH";
-    f.name = "ROWS";
-    f.owner = "BENCH";
-    using T = testhost::HostColumnType;
-    f.columns = {{"ID", T::Integer(), false, "", ""},        {"QTY", T::Smallint(), true, "", ""},
-                 {"PRICE", T::Decimal(11, 2), true, "", ""}, {"CODE", T::Numeric(7, 0), true, "", ""},
-                 {"NAME", T::Char(10), true, "", ""},        {"NOTE", T::Varchar(30), true, "", ""},
-                 {"DAY", T::Date(), true, "", ""},           {"RATE", T::Float(8), true, "", ""}};
-    db.CreateFile(f);
-    db.InsertRows("BENCH", "ROWS", kRows, [](std::size_t i, std::vector<testhost::HostValue>& v) {
-      auto n = static_cast<std::int64_t>(i);
-      v = {n,
-           n % 30000,
-           static_cast<double>(n % 100000) / 100.0,
-           n % 9999999,
-           std::string("NAME") + std::to_string(n % 1000),
-           std::string("note ") + std::to_string(n),
-           std::string("2001-0") + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10),
-           static_cast<double>(n) * 0.5};
-    });
+    testhost::CreateBenchRows(host->Database(), "BENCH", kRows);
     host->Start();
     if (!host->RegisterInAppcIni()) throw std::runtime_error("cannot write APPC.INI");
     platform::WriteProfileString(names::kAppcConfigIni, names::kAppcOptionsSection, appc::kOptHostCcsid, "37");
@@ -77,8 +57,7 @@ void BM_FetchMillionRowsFromTestHost(benchmark::State& state) {
   double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : state) {
     std::int16_t section = 0;
-    if (d.PrepareSelect(setup.handle, "SELECT ID, QTY, PRICE, CODE, NAME, NOTE, DAY, RATE FROM BENCH.ROWS", &section,
-                        nullptr) != 0 ||
+    if (d.PrepareSelect(setup.handle, testhost::kBenchSelect, &section, nullptr) != 0 ||
         d.Select(setup.handle, section) != 0) {
       state.SkipWithError(d.LastError().c_str());
       return;
