@@ -13,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "driver/api/Connection.h"
 #include "driver/api/DriverApp.h"
@@ -137,7 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SQLULEN sets = statement.ParamSetCount();
 
   g_engine->Forget();
-  std::vector<std::unique_ptr<char[]>> pieces;
   for (int step = 0; step < 64 && !in.Empty(); ++step) {
     const int opensBefore = g_engine->Count("OpenCursorDrda");
     const std::uint8_t op = in.U8();
@@ -172,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const SQLLEN limit = fixed != 0 ? fixed : size != 0 && size < 30000 ? static_cast<SQLLEN>(size) : 30000;
           if (after != SQL_NULL_DATA && (after < 0 || after > limit)) Fault("total past its limit");
         }
-        pieces.push_back(std::move(piece));
+        // The piece is freed here: the driver must have copied what it keeps of it.
         break;
       }
       case 2: {
