@@ -126,13 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The parameter-set count: accepted exactly when it is a positive signed 16-bit number.
   SQLULEN irow = 0xDEAD;
   const std::uint8_t countChoice = in.U8();
-  SQLULEN count = kCounts[countChoice % std::size(kCounts)];
-  // Long runs are rare: most inputs keep to a few sets.
-  if (count == 32767 && (countChoice & 0xF0) != 0xF0) count = 4;
+  const SQLULEN count = kCounts[countChoice % std::size(kCounts)];
   // A refused count keeps the one before, with its index pointer: this input's own.
   if (SQLParamOptions(g_hstmt, 1, &irow) != SQL_SUCCESS) Fault("one set");
   const SQLRETURN optionRc = SQLParamOptions(g_hstmt, count, &irow);
   if ((optionRc == SQL_SUCCESS) != (count >= 1 && count <= CStatement::kMaxParamSets)) Fault("count rule");
+  if (optionRc == SQL_SUCCESS && statement.ParamSetCount() != count) Fault("count kept");
+  // The largest count is accepted above; the executions run a few sets (each set is a whole
+  // execution, and thousands of them make one input take seconds).
+  if (count > 4 && SQLParamOptions(g_hstmt, 4, &irow) != SQL_SUCCESS) Fault("four sets");
   const SQLULEN sets = statement.ParamSetCount();
 
   g_engine->Forget();
