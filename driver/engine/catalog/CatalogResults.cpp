@@ -189,7 +189,8 @@ SQLRETURN CHostEngine::FetchCatalogRow(CStatementView& statement) {
       if (!rows.recordToAnsi) {
         platform::ByteTable table;
         char host[256], ansi[256];
-        for (int b = 0; b < 256; ++b) host[b] = static_cast<char>(b);
+        // Each byte as it is, where the library writes nothing.
+        for (int b = 0; b < 256; ++b) host[b] = ansi[b] = static_cast<char>(b);
         toAnsi(ansi, host, sizeof host);
         for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(ansi[b]);
         rows.recordToAnsi = table;

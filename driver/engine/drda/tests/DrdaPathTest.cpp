@@ -18,6 +18,7 @@
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/tests/FakeDrda.h"
 #include "driver/engine/tests/FakeHandleViews.h"
+#include "driver/engine/tests/ReturnCodeOf.h"
 
 namespace {
 
@@ -114,20 +115,6 @@ class DrdaPathTest : public testing::Test {
   CFakeStatement& Statement() { return *statement_; }
   CStatementData& Data() { return *statement_->Data(); }
 
-  // Runs an operation; the code it ends with (its result, or the code it throws).
-  template <class F>
-  SQLRETURN Run(F&& operation) {
-    try {
-      if constexpr (std::is_void_v<decltype(operation())>) {
-        operation();
-        return SQL_SUCCESS;
-      } else {
-        return operation();
-      }
-    } catch (const CODBCException& e) {
-      return e.GetRetCode();
-    }
-  }
   // Binds parameter ipar (1-based) as SQLBindParameter keeps it.
   void Bind(SQLUSMALLINT ipar, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN precision, SQLSMALLINT scale,
             void* value, SQLLEN* indicator) {
@@ -140,7 +127,7 @@ class DrdaPathTest : public testing::Test {
   void OpenOn(std::vector<ColumnDescription> columns, std::vector<fakedrda::Row> rows) {
     drda_->columns = std::move(columns);
     drda_->rows = std::move(rows);
-    ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
     ASSERT_EQ(engine_.Fetch(Statement()), SQL_SUCCESS) << Statement().Diagnostic();
   }
 
@@ -156,7 +143,7 @@ class DrdaPathTest : public testing::Test {
 TEST_F(DrdaPathTest, PrepareSendsTheTextWithoutLeadingBlanksAndDescribesEveryColumn) {
   drda_->columns = {Column(452, 10, "A"), Column(497, 4, "B")};
   Statement().translatedText = "  \tSELECT A, B FROM T";
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
   EXPECT_EQ(drda_->calls, (std::vector<std::string>{"Prepare|\tSELECT A, B FROM T", "Describe|1", "Describe|2"}));
   EXPECT_EQ(Data().drdaSection, 3);
   EXPECT_EQ(Data().preparedAtPrepare, 1);
@@ -165,8 +152,8 @@ TEST_F(DrdaPathTest, PrepareSendsTheTextWithoutLeadingBlanksAndDescribesEveryCol
 
 TEST_F(DrdaPathTest, APreparedStatementOpensOnItsSectionAndADirectOneIsPreparedAtItsOpen) {
   drda_->columns = {Column(452, 10, "A")};
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
-  for (int run = 0; run < 2; ++run) ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   EXPECT_EQ(drda_->Count("Prepare"), 1);
   EXPECT_EQ(drda_->Count("Select|3"), 2);
 
@@ -174,7 +161,7 @@ TEST_F(DrdaPathTest, APreparedStatementOpensOnItsSectionAndADirectOneIsPreparedA
   direct.kind = kKindQuery;
   direct.translatedText = "SELECT A FROM T";
   drda_->calls.clear();
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(direct); }), SQL_SUCCESS) << direct.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(direct); }), SQL_SUCCESS) << direct.Diagnostic();
   // Prepared without a description; the open describes.
   EXPECT_EQ(drda_->calls, (std::vector<std::string>{"Prepare|SELECT A FROM T", "Select|3", "Describe|1"}));
   EXPECT_EQ(direct.Data()->preparedAtPrepare, 0);
@@ -183,17 +170,17 @@ TEST_F(DrdaPathTest, APreparedStatementOpensOnItsSectionAndADirectOneIsPreparedA
 TEST_F(DrdaPathTest, ACursorStillOpenIsClosedBeforeTheNextOpenAndTheEndOfDataClosesIt) {
   drda_->columns = {Column(496, 4, "N")};
   drda_->rows = {CRowBuilder().Value(drda_->columns[0], std::string("\0\0\0\1", 4)).Done()};
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   // The reads stop before the end: the host's cursor is still open at the next execution.
   drda_->calls.clear();
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   EXPECT_EQ(drda_->calls, (std::vector<std::string>{"Close|0", "Select|3", "Describe|1"}));
   // Read to the end: the cursor is closed there, and the next open sends no close.
   EXPECT_EQ(engine_.Fetch(Statement()), SQL_SUCCESS);
   EXPECT_EQ(engine_.Fetch(Statement()), SQL_NO_DATA_FOUND);
   EXPECT_EQ(Statement().Diagnostic(), "");
   drda_->calls.clear();
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   EXPECT_EQ(drda_->calls, (std::vector<std::string>{"Select|3", "Describe|1"}));
   // Closing keeps the section; releasing gives it back.
   engine_.CloseCursor(Statement());
@@ -207,7 +194,7 @@ TEST_F(DrdaPathTest, MaxRowsEndsTheResultWithoutAskingTheHost) {
   drda_->columns = {Column(496, 4, "N")};
   for (int i = 0; i < 5; ++i) drda_->rows.push_back(CRowBuilder().Value(drda_->columns[0], std::string(4, '\0')).Done());
   Statement().maxRows = 3;
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(engine_.Fetch(Statement()), SQL_SUCCESS);
   EXPECT_EQ(drda_->Count("Fetch"), 3);
   EXPECT_EQ(engine_.Fetch(Statement()), SQL_NO_DATA_FOUND);
@@ -216,7 +203,7 @@ TEST_F(DrdaPathTest, MaxRowsEndsTheResultWithoutAskingTheHost) {
   EXPECT_EQ(Statement().fetchedRows, -1);
   // No row is current after the end.
   SQLINTEGER n = 0;
-  EXPECT_EQ(Run([&] { return engine_.GetData(Statement(), 1, SQL_C_SLONG, &n, 0, nullptr); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { return engine_.GetData(Statement(), 1, SQL_C_SLONG, &n, 0, nullptr); }), SQL_ERROR);
   EXPECT_EQ(Statement().state, "S1010");
 }
 
@@ -227,21 +214,21 @@ TEST_F(DrdaPathTest, EveryDrdaAnswerBecomesItsDiagnostic) {
   drda_->columns = {Column(496, 4, "N")};
   drda_->errorText = "SQL0204 T in QIWS type *FILE not found.";
   drda_->prepareResult = drdalib::kPrepareFailed;
-  EXPECT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1000|262|" + prefix + drda_->errorText);
   EXPECT_EQ(Data().drdaSection, 0);
 
   // A missing entry point answers 0xFFFF.
   drda_->prepareResult = 0xFFFF;
   drda_->errorText.clear();
-  EXPECT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1000|65535|" + prefix);
 
   // A failed open keeps the section.
   drda_->prepareResult = 0;
   drda_->selectResult = drdalib::kSelectFailed;
   drda_->errorText = std::string(600, 'x');
-  EXPECT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1000|263|" + prefix + std::string(511, 'x'));
   EXPECT_EQ(Data().drdaSection, 3);
 
@@ -249,7 +236,7 @@ TEST_F(DrdaPathTest, EveryDrdaAnswerBecomesItsDiagnostic) {
   drda_->rows = {CRowBuilder().Value(drda_->columns[0], std::string(4, '\0')).Done()};
   drda_->rowResult = drdalib::kOkWithInfo;
   drda_->errorText = "a warning";
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS);
   EXPECT_EQ(engine_.Fetch(Statement()), SQL_SUCCESS_WITH_INFO);
   EXPECT_EQ(Statement().Diagnostic(), "01000|1|" + prefix + "a warning");
   // The row of the warning is current.
@@ -259,7 +246,7 @@ TEST_F(DrdaPathTest, EveryDrdaAnswerBecomesItsDiagnostic) {
 
   drda_->endResult = drdalib::kFetchFailed;
   drda_->errorText = "the link dropped";
-  EXPECT_EQ(Run([&] { return engine_.Fetch(Statement()); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { return engine_.Fetch(Statement()); }), SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1000|268|" + prefix + "the link dropped");
 }
 
@@ -267,7 +254,7 @@ TEST_F(DrdaPathTest, DescriptionsStartBlankAndAColumnTheLibraryCannotDescribeFai
   drda_->columns = {Column(452, 10, "FIRST"), Column(496, 4, "SECOND")};
   // The library answers success for column 2 but writes nothing: the slot describes nothing.
   drda_->undescribedColumn = 2;
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
   char name[32] = "stale";
   SQLSMALLINT nameLength = -1, type = -1, nullable = -1;
   EXPECT_EQ(engine_.DescribeCol(Statement(), 2, reinterpret_cast<SQLCHAR*>(name), sizeof name, &nameLength, &type,
@@ -281,7 +268,7 @@ TEST_F(DrdaPathTest, DescriptionsStartBlankAndAColumnTheLibraryCannotDescribeFai
   drda_->undescribedColumn = 0;
   drda_->describeResult = drdalib::kInvalidColumn;
   drda_->errorText = "no such column";
-  EXPECT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1000|4130|[Dorvane][DV/DVODBC][SQL/400][DRDA Error]no such column");
 }
 
@@ -346,7 +333,7 @@ TEST_F(DrdaPathTest, EachParameterIsSentAsItsSqlTypeAsks) {
     Statement().params.clear();
     Statement().markers = 1;
     Bind(1, c.cType, c.sqlType, c.precision, c.scale, value.data(), &indicator);
-    ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
     ASSERT_EQ(drda_->sent.size(), 1u);
     const fakedrda::SentParameter& p = drda_->sent[0];
     EXPECT_EQ(p.entry.sqlType, c.sentType);
@@ -366,7 +353,7 @@ TEST_F(DrdaPathTest, AMarkerWithoutABindingIsSentAsNull) {
   Statement().markers = 3;
   Bind(1, SQL_C_SLONG, SQL_INTEGER, 10, 0, &a, nullptr);
   Bind(2, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b, nullptr);
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
   EXPECT_EQ(drda_->Count("SelectWithParams|3|3"), 1);
   ASSERT_EQ(drda_->sent.size(), 3u);
   EXPECT_EQ(drda_->sent[1].entry.nullFlag, 0);
@@ -383,7 +370,7 @@ TEST_F(DrdaPathTest, ManyMarkersGetAnEntryEach) {
     values[i] = i;
     Bind(static_cast<SQLUSMALLINT>(i + 1), SQL_C_SLONG, SQL_INTEGER, 10, 0, &values[i], nullptr);
   }
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_SUCCESS) << Statement().Diagnostic();
   ASSERT_EQ(drda_->sent.size(), static_cast<std::size_t>(kMarkers));
   EXPECT_EQ(Hex(drda_->sent[kMarkers - 1].value), "6F170000");
 }
@@ -420,7 +407,7 @@ TEST_F(DrdaPathTest, AValueThatCannotBeSentIsRefusedAndNothingIsOpened) {
     Statement().markers = 1;
     Bind(1, c.cType, c.sqlType, c.precision, c.scale, value.data(), &indicator);
     drda_->calls.clear();
-    EXPECT_EQ(Run([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
+    EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); }), SQL_ERROR);
     EXPECT_EQ(Statement().Diagnostic(), c.diagnostic);
     EXPECT_EQ(drda_->Count("SelectWithParams"), 0);
   }
@@ -431,9 +418,9 @@ TEST_F(DrdaPathTest, AParameterBlockWithoutMemoryIsAnAllocationFailure) {
   Statement().markers = kMarkers;
   std::int32_t value = 1;
   Bind(1, SQL_C_SLONG, SQL_INTEGER, 10, 0, &value, nullptr);
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
   gFailFrom = 256 * 1024;
-  const SQLRETURN rc = Run([&] { engine_.OpenCursorDrda(Statement()); });
+  const SQLRETURN rc = enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(Statement()); });
   gFailFrom = 0;
   EXPECT_EQ(rc, SQL_ERROR);
   EXPECT_EQ(Statement().Diagnostic(), "S1001|0|[Dorvane][DV/DVODBC] Memory Allocation Failure");
@@ -532,7 +519,7 @@ TEST_F(DrdaPathTest, EachHostTypeReadsAsEachCType) {
     Data().ResetReadPositions();
     std::vector<std::uint8_t> buffer(64, 0xEE);
     SQLLEN length = -77;
-    const SQLRETURN rc = Run([&] {
+    const SQLRETURN rc = enginetest::ReturnCodeOf([&] {
       return engine_.GetData(Statement(), c.icol, c.cType, buffer.data(), c.bufferLength, &length);
     });
     EXPECT_EQ(rc, c.rc);
@@ -610,7 +597,7 @@ TEST_F(DrdaPathTest, EachHostTypeIsDescribedAndHasItsAttributes) {
   for (const DescribeCase& c : cases) {
     SCOPED_TRACE(c.column.name);
     drda_->columns = {c.column};
-    ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
     char name[32] = {};
     SQLSMALLINT nameLength = 0, type = 0, scale = -1, nullable = -1;
     SQLULEN precision = 0;
@@ -644,7 +631,7 @@ TEST_F(DrdaPathTest, EachHostTypeIsDescribedAndHasItsAttributes) {
 TEST_F(DrdaPathTest, ThePathIndependentAttributesAndTheCutName) {
   drda_->columns = {Column(452, 10, "TABLE_NAME", 0, 0, 37, "The label"), Column(496, 4, "N")};
   connection_.database = "QIWS,MYLIB";
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(Statement()); }), SQL_SUCCESS);
   auto text = [&](SQLUSMALLINT icol, SQLUSMALLINT descriptor, SQLSMALLINT size = 64) {
     char buffer[64] = {};
     SQLSMALLINT length = -1;

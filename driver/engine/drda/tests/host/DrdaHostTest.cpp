@@ -14,6 +14,7 @@
 #include "driver/base/StatementKind.h"
 #include "driver/engine/HostEngine.h"
 #include "driver/engine/tests/FakeHandleViews.h"
+#include "driver/engine/tests/ReturnCodeOf.h"
 #include "testhost/store/BenchLibrary.h"
 #include "tests/support/DriverHostFixture.h"
 
@@ -35,7 +36,7 @@ class DrdaHostTest : public testsupport::CDriverHostFixture {
     connection_.password = User().password;
     connection_.server = SystemName();
     connection_.database = "QIWS";
-    ASSERT_EQ(Run([&] { engine_.ConnectDataSource(connection_); }), SQL_SUCCESS) << connection_.Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.ConnectDataSource(connection_); }), SQL_SUCCESS) << connection_.Diagnostic();
   }
   void TearDown() override {
     statements_.clear();
@@ -44,19 +45,6 @@ class DrdaHostTest : public testsupport::CDriverHostFixture {
     CDriverHostFixture::TearDown();
   }
 
-  template <class F>
-  static SQLRETURN Run(F&& operation) {
-    try {
-      if constexpr (std::is_void_v<decltype(operation())>) {
-        operation();
-        return SQL_SUCCESS;
-      } else {
-        return operation();
-      }
-    } catch (const CODBCException& e) {
-      return e.GetRetCode();
-    }
-  }
   // A query of the DRDA path with this (translated) text.
   CFakeStatement& Query(const std::string& text) {
     statements_.push_back(std::make_unique<CFakeStatement>(engine_, connection_));
@@ -77,7 +65,7 @@ class DrdaHostTest : public testsupport::CDriverHostFixture {
   std::string Text(CFakeStatement& s, SQLUSMALLINT icol) {
     char buffer[128] = {};
     SQLLEN length = 0;
-    EXPECT_EQ(Run([&] { return engine_.GetData(s, icol, SQL_C_CHAR, buffer, sizeof buffer, &length); }), SQL_SUCCESS)
+    EXPECT_EQ(enginetest::ReturnCodeOf([&] { return engine_.GetData(s, icol, SQL_C_CHAR, buffer, sizeof buffer, &length); }), SQL_SUCCESS)
         << s.Diagnostic();
     return length == SQL_NULL_DATA ? "<NULL>" : std::string(buffer);
   }
@@ -85,7 +73,7 @@ class DrdaHostTest : public testsupport::CDriverHostFixture {
   T Value(CFakeStatement& s, SQLUSMALLINT icol, SQLSMALLINT cType) {
     T value{};
     SQLLEN length = 0;
-    EXPECT_EQ(Run([&] { return engine_.GetData(s, icol, cType, &value, 0, &length); }), SQL_SUCCESS)
+    EXPECT_EQ(enginetest::ReturnCodeOf([&] { return engine_.GetData(s, icol, cType, &value, 0, &length); }), SQL_SUCCESS)
         << s.Diagnostic();
     return value;
   }
@@ -107,8 +95,8 @@ TEST_F(DrdaHostTest, EveryColumnTypeReadsAsText) {
   CFakeStatement& s = Query(
       "SELECT ID, CHARCOL, VCHARCOL, DECCOL, NUMCOL, SMALLCOL, INTCOL, DATECOL, TIMECOL, TSCOL FROM QIWS.ALLTYPES "
       "ORDER BY ID");
-  ASSERT_EQ(Run([&] { engine_.PrepareSelectDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
   ASSERT_EQ(s.resultColumnCount, 10);
   const std::vector<std::vector<std::string>> expected = {
       {"1", "Plain", "A varying text", "1234.56", "12.5", "7", "42", "1996-07-04", "10:30:00",
@@ -136,7 +124,7 @@ TEST_F(DrdaHostTest, NumbersDatesAndTimesReadAsTheirCTypes) {
   CFakeStatement& s = Query(
       "SELECT FLOATCOL, REALCOL, DECCOL, SMALLCOL, INTCOL, DATECOL, TSCOL FROM QIWS.ALLTYPES WHERE ID IN (1, 3, 4) "
       "ORDER BY ID");
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
   ASSERT_EQ(engine_.Fetch(s), SQL_SUCCESS);
   EXPECT_EQ(Value<double>(s, 1, SQL_C_DOUBLE), 3.25);
   EXPECT_EQ(Text(s, 1), "3.25");
@@ -159,7 +147,7 @@ TEST_F(DrdaHostTest, NumbersDatesAndTimesReadAsTheirCTypes) {
   EXPECT_EQ(Value<std::int16_t>(s, 4, SQL_C_SSHORT), -32768);
   // The smallest INTEGER does not fit a SMALLINT.
   std::int16_t small = 0;
-  EXPECT_EQ(Run([&] { return engine_.GetData(s, 5, SQL_C_SSHORT, &small, 0, nullptr); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { return engine_.GetData(s, 5, SQL_C_SSHORT, &small, 0, nullptr); }), SQL_ERROR);
   EXPECT_EQ(s.state, "22003");
 }
 
@@ -182,7 +170,7 @@ TEST_F(DrdaHostTest, ParametersOfEveryKindSelectTheirRows) {
   Bind(s, 6, SQL_C_CHAR, SQL_NUMERIC, 7, 3, zoned, &nts);
   for (int run = 0; run < 2; ++run) {
     // The library translates the texts in place: every open sends them afresh.
-    ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
     std::vector<std::string> ids;
     while (engine_.Fetch(s) == SQL_SUCCESS) ids.push_back(Text(s, 1));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4", "5"})) << "run " << run;
@@ -194,13 +182,13 @@ TEST_F(DrdaHostTest, ParametersOfEveryKindSelectTheirRows) {
     b.lengthIndicator = &null;
     s.params[i - 1u]->Rebind(b);
   }
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
   EXPECT_EQ(engine_.Fetch(s), SQL_NO_DATA_FOUND);
 }
 
 TEST_F(DrdaHostTest, AnUnknownTableGivesTheHostsText) {
   CFakeStatement& s = Query("SELECT * FROM QIWS.NOSUCH WHERE 1 = 1");
-  EXPECT_EQ(Run([&] { engine_.PrepareSelectDrda(s); }), SQL_ERROR);
+  EXPECT_EQ(enginetest::ReturnCodeOf([&] { engine_.PrepareSelectDrda(s); }), SQL_ERROR);
   EXPECT_EQ(s.state, "S1000");
   EXPECT_EQ(s.native, 262);
   EXPECT_EQ(s.message.rfind("[Dorvane][DV/DVODBC][SQL/400][DRDA Error]", 0), 0u) << s.message;
@@ -217,7 +205,7 @@ TEST_F(DrdaHostTest, MaxRowsStopsWithoutTheHostAndTheCursorOpensAgain) {
   s.maxRows = 3;
   for (int run = 0; run < 2; ++run) {
     s.fetchedRows = 0;
-    ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(engine_.Fetch(s), SQL_SUCCESS);
     EXPECT_EQ(Text(s, 1), "3");
     const int cntqry = Requests("CNTQRY"), clsqry = Requests("CLSQRY");
@@ -234,7 +222,7 @@ TEST_F(DrdaHostTest, ARunToTheEndOpensAgain) {
   CFakeStatement& s = Query("SELECT CUSNUM FROM QIWS.QCUSTCDT WHERE STATE = 'TX' ORDER BY CUSNUM");
   for (int run = 0; run < 2; ++run) {
     s.fetchedRows = 0;
-    ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+    ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
     std::vector<std::string> numbers;
     while (engine_.Fetch(s) == SQL_SUCCESS) numbers.push_back(Text(s, 1));
     EXPECT_EQ(numbers, (std::vector<std::string>{"104420", "301947"}));
@@ -248,7 +236,7 @@ TEST_F(DrdaHostTest, AHundredThousandRowsSpanManyQueryBlocks) {
     testhost::CreateBenchRows(Host().Database(), User().name, 100000);
   }
   CFakeStatement& s = Query("SELECT ID, NAME, STAMP FROM BENCH.ROWS8 WHERE ID > 0 ORDER BY ID");
-  ASSERT_EQ(Run([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
+  ASSERT_EQ(enginetest::ReturnCodeOf([&] { engine_.OpenCursorDrda(s); }), SQL_SUCCESS) << s.Diagnostic();
   std::int64_t rows = 0, sum = 0;
   std::string lastName;
   while (engine_.Fetch(s) == SQL_SUCCESS) {
